@@ -1,0 +1,6 @@
+#include "platform/log.h"
+
+int main() {
+    ts::logLine("Tight Spot");
+    return 0;
+}
