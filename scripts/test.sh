@@ -9,3 +9,5 @@ cmake --build --preset asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --preset asan -j "$jobs"
+# Bounded fuzzing of the file readers (clang, libFuzzer).
+if [ -f scripts/fuzz.sh ]; then bash scripts/fuzz.sh; fi
