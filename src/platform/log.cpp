@@ -2,13 +2,24 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace ts {
 namespace {
 LogConsole g_console = LogConsole::Stderr;
 std::FILE* g_file = nullptr;
 LogCapture* g_capture = nullptr;
+ProgrammingErrorHandler g_errorHandler = nullptr;
 }  // namespace
+
+void programmingError(const std::string& message) {
+    logLine("Programming error: " + message);
+    if (g_errorHandler) g_errorHandler(message);
+}
+
+ProgrammingErrorHandler setProgrammingErrorHandler(ProgrammingErrorHandler handler) {
+    return std::exchange(g_errorHandler, handler);
+}
 
 void logLine(std::string_view line) {
     if (g_capture) {
@@ -29,7 +40,9 @@ void logLine(std::string_view line) {
     }
 }
 
-void setLogConsole(LogConsole where) { g_console = where; }
+void setLogConsole(LogConsole where) {
+    g_console = where;
+}
 
 bool setLogFile(const std::filesystem::path& path) {
     if (g_file) {
@@ -45,10 +58,16 @@ bool setLogFile(const std::filesystem::path& path) {
     return true;
 }
 
-LogCapture::LogCapture() : outer_(g_capture) { g_capture = this; }
-LogCapture::~LogCapture() { g_capture = outer_; }
+LogCapture::LogCapture() : outer_(g_capture) {
+    g_capture = this;
+}
+LogCapture::~LogCapture() {
+    g_capture = outer_;
+}
 
-bool LogCapture::contains(std::string_view line) const { return count(line) > 0; }
+bool LogCapture::contains(std::string_view line) const {
+    return count(line) > 0;
+}
 int LogCapture::count(std::string_view line) const {
     return static_cast<int>(std::count(lines_.begin(), lines_.end(), line));
 }

@@ -15,9 +15,15 @@ void setLogConsole(LogConsole where);
 // Appends to the file; an empty path closes it. Returns false (and logs why) when it cannot be opened.
 bool setLogFile(const std::filesystem::path& path);
 
+// Programming errors (a method name that does not exist, a hierarchy cycle): logged as one line and
+// passed to a replaceable handler, so tests can make them loud. The game goes on after the log.
+using ProgrammingErrorHandler = void (*)(const std::string& message);
+void programmingError(const std::string& message);
+ProgrammingErrorHandler setProgrammingErrorHandler(ProgrammingErrorHandler handler);
+
 // Collects every line logged while it lives (nesting allowed: the innermost is the one filled).
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -28,7 +34,7 @@ public:
     int count(std::string_view line) const;
     void clear() { lines_.clear(); }
 
-private:
+  private:
     friend void logLine(std::string_view);
     std::vector<std::string> lines_;
     LogCapture* outer_;

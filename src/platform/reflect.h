@@ -1,0 +1,325 @@
+#pragma once
+// Component registry with field reflection. Each component type is registered once at start-up:
+//
+//   reg.add<Dialogue>("Dialogue")
+//       .field("HideTransition", &Dialogue::HideTransition)
+//       .method("ShowDialogue", &Dialogue::ShowDialogue);
+//
+// Scene data sets fields by these names; scene events and delayed calls name these methods.
+#include <functional>
+#include <glm/glm.hpp>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "platform/event.h"
+#include "platform/handle.h"
+#include "platform/object.h"
+
+namespace ts {
+
+using Json = nlohmann::json;
+class Scene;
+
+// What scene loading knows while it reads one file: where it is (for messages) and the
+// references still to resolve once every object exists.
+class LoadContext {
+  public:
+    std::string file;
+    std::string objectPath;
+    std::string component;
+    std::vector<std::string> fieldPath;
+    std::vector<std::string> errors;
+
+    void error(const std::string& what);
+    std::string where() const;
+
+    // Called after all objects exist; the resolver gets the object named by id (or null).
+    void defer(std::string id, std::function<void(SceneObject* target)> resolve);
+    void resolveAll(const std::unordered_map<std::string, SceneObject*>& ids);
+
+  private:
+    struct Fixup {
+        std::string id;
+        std::string where;
+        std::function<void(SceneObject*)> resolve;
+    };
+    std::vector<Fixup> fixups_;
+    std::string resolvingWhere_;
+    friend struct RefResolveScope;
+
+  public:
+    // While resolving, error() reports the place where the reference was written.
+    const std::string* overrideWhere = nullptr;
+};
+
+// Reads one field value from JSON. Specialised per type below; any other class must be registered
+// with ComponentRegistry::record() and reads as an object, field by field.
+template <class T, class Enable = void>
+struct FieldCodec {
+    static void read(T& out, const Json& v, LoadContext& ctx);
+    static void remap(T& rec, const std::function<Handled*(Handled*)>& map);
+};
+
+struct FieldDesc {
+    std::string name;
+    std::function<void(void* owner, const Json& value, LoadContext& ctx)> read;
+    // Re-points references after an instantiate: map returns the copy of a referenced target, or null.
+    std::function<void(void* owner, const std::function<Handled*(Handled*)>& map)> remap;
+};
+
+struct RecordType {
+    std::string name;
+    std::vector<FieldDesc> fields;
+    const FieldDesc* findField(std::string_view n) const;
+    void readObject(void* owner, const Json& value, LoadContext& ctx) const;
+};
+
+struct ComponentType : RecordType {
+    std::type_index type = typeid(void);
+    std::function<std::unique_ptr<Component>()> create;
+    std::function<std::unique_ptr<Component>(const Component&)> clone;
+    // The address fields are read at: the component as its own type.
+    void* (*self)(Component*) = nullptr;
+    std::map<std::string, MethodDesc, std::less<>> methods;
+    const MethodDesc* findMethod(std::string_view n) const;
+};
+
+class ComponentRegistry {
+  public:
+    static ComponentRegistry& global();
+
+    template <class T>
+    class Builder {
+      public:
+        Builder(ComponentRegistry& reg, ComponentType& type) : reg_(reg), type_(type) {}
+        template <class F>
+        Builder& field(std::string name, F T::*member) {
+            addField<T, F>(type_, std::move(name), member);
+            return *this;
+        }
+        template <class... A>
+        Builder& method(std::string name, void (T::*fn)(A...)) {
+            type_.methods[name] = makeMethod<T>(name, fn);
+            return *this;
+        }
+
+      private:
+        ComponentRegistry& reg_;
+        ComponentType& type_;
+    };
+
+    template <class T>
+    Builder<T> add(std::string name) {
+        auto type = std::make_unique<ComponentType>();
+        type->name = name;
+        type->type = typeid(T);
+        type->self = [](Component* c) -> void* { return static_cast<T*>(c); };
+        if constexpr (std::is_default_constructible_v<T>) {
+            type->create = [] { return std::make_unique<T>(); };
+        }
+        if constexpr (std::is_copy_constructible_v<T>) {
+            type->clone = [](const Component& c) { return std::make_unique<T>(static_cast<const T&>(c)); };
+        }
+        ComponentType& ref = *type;
+        insert(std::move(type));
+        return Builder<T>(*this, ref);
+    }
+
+    // Plain records used as field values (for example a vehicle's stats).
+    template <class T>
+    class RecordBuilder {
+      public:
+        explicit RecordBuilder(RecordType& t) : type_(t) {}
+        template <class F>
+        RecordBuilder& field(std::string name, F T::*member) {
+            addField<T, F>(type_, std::move(name), member);
+            return *this;
+        }
+
+      private:
+        RecordType& type_;
+    };
+    template <class T>
+    RecordBuilder<T> record(std::string name) {
+        auto& slot = records_[typeid(T)];
+        if (slot) reportDuplicate(name);
+        slot = std::make_unique<RecordType>();
+        slot->name = std::move(name);
+        return RecordBuilder<T>(*slot);
+    }
+    const RecordType* findRecord(std::type_index t) const;
+
+    const ComponentType* find(std::string_view name) const;
+    const ComponentType* find(std::type_index type) const;
+    std::vector<std::string> names() const;
+
+  private:
+    template <class Owner, class F>
+    static void addField(RecordType& type, std::string name, F Owner::*member) {
+        FieldDesc d;
+        d.name = std::move(name);
+        d.read = [member](void* owner, const Json& v, LoadContext& ctx) {
+            FieldCodec<F>::read(static_cast<Owner*>(owner)->*member, v, ctx);
+        };
+        d.remap = [member](void* owner, const std::function<Handled*(Handled*)>& map) {
+            FieldCodec<F>::remap(static_cast<Owner*>(owner)->*member, map);
+        };
+        type.fields.push_back(std::move(d));
+    }
+    void insert(std::unique_ptr<ComponentType> type);
+    static void reportDuplicate(const std::string& name);
+
+    std::vector<std::unique_ptr<ComponentType>> types_;
+    std::map<std::string, ComponentType*, std::less<>> byName_;
+    std::unordered_map<std::type_index, ComponentType*> byType_;
+    std::unordered_map<std::type_index, std::unique_ptr<RecordType>> records_;
+};
+
+// ---- codecs -------------------------------------------------------------------------------------
+
+std::string jsonTypeName(const Json& v);
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> || std::is_enum_v<T>>> {
+    static void read(T& out, const Json& v, LoadContext& ctx) {
+        if constexpr (std::is_same_v<T, bool>) {
+            if (!v.is_boolean()) return ctx.error("expected true or false, got " + jsonTypeName(v));
+            out = v.get<bool>();
+        } else if constexpr (std::is_enum_v<T>) {
+            if (!v.is_number_integer())
+                return ctx.error("expected an enumeration number, got " + jsonTypeName(v));
+            out = static_cast<T>(v.get<int>());
+        } else if constexpr (std::is_integral_v<T>) {
+            if (!v.is_number_integer()) return ctx.error("expected a whole number, got " + jsonTypeName(v));
+            const auto n = v.get<long long>();
+            if (n < static_cast<long long>(std::numeric_limits<T>::min()) ||
+                n > static_cast<long long>(std::numeric_limits<T>::max()))
+                return ctx.error("number " + std::to_string(n) + " out of range");
+            out = static_cast<T>(n);
+        } else {
+            if (!v.is_number()) return ctx.error("expected a number, got " + jsonTypeName(v));
+            out = v.get<T>();
+        }
+    }
+    static void remap(T&, const std::function<Handled*(Handled*)>&) {}
+};
+
+template <>
+struct FieldCodec<std::string> {
+    static void read(std::string& out, const Json& v, LoadContext& ctx);
+    static void remap(std::string&, const std::function<Handled*(Handled*)>&) {}
+};
+
+template <int N>
+struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
+    using V = glm::vec<N, float, glm::defaultp>;
+    static void read(V& out, const Json& v, LoadContext& ctx) {
+        if (!v.is_array() || v.size() != N)
+            return ctx.error("expected an array of " + std::to_string(N) + " numbers, got " +
+                             jsonTypeName(v));
+        for (int i = 0; i < N; ++i) {
+            if (!v[i].is_number()) return ctx.error("expected numbers in the array");
+            out[i] = v[i].get<float>();
+        }
+    }
+    static void remap(V&, const std::function<Handled*(Handled*)>&) {}
+};
+
+template <>
+struct FieldCodec<glm::quat> {
+    // [x, y, z] Euler degrees or [x, y, z, w] quaternion.
+    static void read(glm::quat& out, const Json& v, LoadContext& ctx);
+    static void remap(glm::quat&, const std::function<Handled*(Handled*)>&) {}
+};
+
+// References name another object by its id; a component reference takes that object's component of
+// the field's type.
+template <class T>
+struct FieldCodec<Ref<T>> {
+    static void read(Ref<T>& out, const Json& v, LoadContext& ctx) {
+        if (v.is_null()) {
+            out.reset();
+            return;
+        }
+        if (!v.is_string()) return ctx.error("expected an object id, got " + jsonTypeName(v));
+        Ref<T>* slot = &out;
+        ctx.defer(v.get<std::string>(), [slot, &ctx, id = v.get<std::string>()](SceneObject* target) {
+            if (!target) return ctx.error("dangling reference to '" + id + "'");
+            if constexpr (std::is_same_v<T, SceneObject>) {
+                *slot = target;
+            } else {
+                T* c = target->GetComponent<T>();
+                if (!c) return ctx.error("object '" + id + "' has no component of the referenced type");
+                *slot = c;
+            }
+        });
+    }
+    static void remap(Ref<T>& ref, const std::function<Handled*(Handled*)>& map) {
+        if (T* p = ref.get())
+            if (Handled* copy = map(p)) ref = static_cast<T*>(copy);
+    }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static void read(std::vector<T>& out, const Json& v, LoadContext& ctx) {
+        if (!v.is_array()) return ctx.error("expected an array, got " + jsonTypeName(v));
+        out.clear();
+        out.resize(v.size());
+        for (size_t i = 0; i < v.size(); ++i) {
+            ctx.fieldPath.push_back("[" + std::to_string(i) + "]");
+            FieldCodec<T>::read(out[i], v[i], ctx);
+            ctx.fieldPath.pop_back();
+        }
+    }
+    static void remap(std::vector<T>& vec, const std::function<Handled*(Handled*)>& map) {
+        for (auto& e : vec) FieldCodec<T>::remap(e, map);
+    }
+};
+
+template <class... A>
+struct FieldCodec<Event<A...>> {
+    static void read(Event<A...>& out, const Json& v, LoadContext& ctx) {
+        readEventCalls(out.calls(), v, ctx, Event<A...>::argKind());
+    }
+    static void remap(Event<A...>& ev, const std::function<Handled*(Handled*)>& map) {
+        for (auto& call : ev.calls()) FieldCodec<Ref<Component>>::remap(call.target, map);
+    }
+};
+void readEventCalls(std::vector<EventCall>& calls, const Json& v, LoadContext& ctx, ArgKind dynamicArg);
+
+template <class T, class E>
+void FieldCodec<T, E>::read(T& out, const Json& v, LoadContext& ctx) {
+    const RecordType* rt = ComponentRegistry::global().findRecord(typeid(T));
+    if (!rt) return ctx.error("record type is not registered");
+    rt->readObject(&out, v, ctx);
+}
+template <class T, class E>
+void FieldCodec<T, E>::remap(T& rec, const std::function<Handled*(Handled*)>& map) {
+    if (const RecordType* rt = ComponentRegistry::global().findRecord(typeid(T)))
+        for (auto& f : rt->fields) f.remap(&rec, map);
+}
+
+template <class T>
+struct FieldCodec<std::shared_ptr<T>> {
+    static void read(std::shared_ptr<T>& out, const Json& v, LoadContext& ctx) {
+        if (v.is_null()) {
+            out.reset();
+            return;
+        }
+        if (!out) out = std::make_shared<T>();
+        FieldCodec<T>::read(*out, v, ctx);
+    }
+    static void remap(std::shared_ptr<T>& p, const std::function<Handled*(Handled*)>& map) {
+        if (p) FieldCodec<T>::remap(*p, map);
+    }
+};
+
+}  // namespace ts

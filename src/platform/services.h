@@ -1,0 +1,48 @@
+#pragma once
+// Small platform services: random numbers and the application's outside effects. Headless runs log
+// the outside effects instead of performing them.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace ts {
+
+// Seedable random numbers (xoshiro128**), the same sequence on every platform.
+// Rules: range(int min, int max) is min inclusive, max EXCLUSIVE (max <= min gives min);
+// range(float min, float max) is inclusive at both ends (min > max is allowed and mirrors).
+class Random {
+  public:
+    explicit Random(uint64_t seed = 0x7115u) { setSeed(seed); }
+    void setSeed(uint64_t seed);
+    int range(int minInclusive, int maxExclusive);
+    float range(float minInclusive, float maxInclusive);
+    float value();  // 0..1 inclusive
+    uint32_t next();
+
+  private:
+    uint32_t s_[4];
+};
+
+class AppServices {
+  public:
+    // Where outside addresses go when there is a desktop; unset = log only.
+    std::function<void(const std::string&)> openUrlHandler;
+
+    void OpenURL(const std::string& url);
+    void Quit();
+    bool quitRequested() const { return quit_; }
+    void setKeepScreenAwake(bool on);
+    bool keepScreenAwake() const { return keepAwake_; }
+    void Vibrate();
+    int vibrations() const { return vibrations_; }
+
+  private:
+    bool quit_ = false;
+    bool keepAwake_ = false;
+    int vibrations_ = 0;
+};
+
+Random& random();
+AppServices& app();
+
+}  // namespace ts
