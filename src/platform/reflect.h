@@ -99,14 +99,17 @@ class ComponentRegistry {
     class Builder {
       public:
         Builder(ComponentRegistry& reg, ComponentType& type) : reg_(reg), type_(type) {}
-        template <class F>
-        Builder& field(std::string name, F T::*member) {
-            addField<T, F>(type_, std::move(name), member);
+        // Members of a base class are fine: `F B::*` converts to `F T::*`.
+        template <class F, class B>
+        Builder& field(std::string name, F B::*member) {
+            static_assert(std::is_base_of_v<B, T>);
+            addField<T, F>(type_, std::move(name), static_cast<F T::*>(member));
             return *this;
         }
-        template <class... A>
-        Builder& method(std::string name, void (T::*fn)(A...)) {
-            type_.methods[name] = makeMethod<T>(name, fn);
+        template <class B, class... A>
+        Builder& method(std::string name, void (B::*fn)(A...)) {
+            static_assert(std::is_base_of_v<B, T>);
+            type_.methods[name] = makeMethod<B>(name, fn);
             return *this;
         }
 

@@ -1,0 +1,14 @@
+#pragma once
+// `tightspot prefs ...`: inspect and edit the preference store from the shell.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace ts {
+
+// args are the words after "prefs": list | get KEY | set KEY VALUE [--string] | reset | --help.
+// Works on prefsFile(), creating the data folder when needed. Returns the exit status: 0 on success,
+// 1 when the store cannot be opened or a key is absent, 2 for a bad command line.
+int runPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace ts
