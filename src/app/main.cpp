@@ -1,6 +1,8 @@
-#include "platform/log.h"
+#include <iostream>
 
-int main() {
-    ts::logLine("Tight Spot");
-    return 0;
+#include "app/run.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return ts::runTightSpot(args, std::cout, std::cerr);
 }

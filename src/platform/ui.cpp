@@ -423,11 +423,12 @@ void UiSystem::dispatch(const Input& input) {
     }
 }
 
-bool UiSystem::click(const std::string& objectName, glm::vec2 screen, std::string* why) {
+std::optional<glm::vec2> UiSystem::clickPoint(const std::string& objectName, glm::vec2 screen,
+                                              std::string* why) {
     SceneObject* o = scene_.find(objectName);
-    const auto fail = [&](const std::string& reason) {
+    const auto fail = [&](const std::string& reason) -> std::optional<glm::vec2> {
         if (why) *why = reason;
-        return false;
+        return std::nullopt;
     };
     if (!o) return fail("no active object named \"" + objectName + "\"");
     auto p = placementOf(*o, screen);
@@ -439,8 +440,14 @@ bool UiSystem::click(const std::string& objectName, glm::vec2 screen, std::strin
     if (!hit || (hit != o && !hit->isChildOf(*o) && handler != o))
         return fail("\"" + objectName + "\" is covered by " +
                     (hit ? hit->path() : std::string("nothing clickable")));
-    pointerEvent({PointerEvent::Down, 9, at}, screen);
-    pointerEvent({PointerEvent::Up, 9, at}, screen);
+    return at;
+}
+
+bool UiSystem::click(const std::string& objectName, glm::vec2 screen, std::string* why) {
+    auto at = clickPoint(objectName, screen, why);
+    if (!at) return false;
+    pointerEvent({PointerEvent::Down, 9, *at}, screen);
+    pointerEvent({PointerEvent::Up, 9, *at}, screen);
     return true;
 }
 

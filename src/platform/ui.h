@@ -230,6 +230,9 @@ class UiSystem : public SceneSystem {
     // Headless helper: presses and releases the pointer at the centre of the named active object.
     // Returns false (with the reason) when it is not on screen or something else is on top of it.
     bool click(const std::string& objectName, glm::vec2 screen, std::string* why = nullptr);
+    // Where a click on the named object lands, or nothing (with the reason) when it cannot.
+    std::optional<glm::vec2> clickPoint(const std::string& objectName, glm::vec2 screen,
+                                        std::string* why = nullptr);
 
     InputField* focusedField() const { return focusedRef_.get(); }
 

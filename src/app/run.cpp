@@ -1,0 +1,222 @@
+#include "app/run.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/components.h"
+#include "platform/engine.h"
+#include "platform/input_script.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/prefs.h"
+#include "platform/prefs_cli.h"
+#include "platform/scene_loader.h"
+#include "platform/ui.h"
+
+namespace ts {
+namespace {
+
+constexpr const char* kDefaultScene = "Sandbox";
+constexpr float kFrameSeconds = 1.0f / 60.0f;  // the deterministic clock's frame
+
+const char* kUsage = R"(Usage: tightspot [options]
+       tightspot prefs list | get KEY | set KEY VALUE [--string] | reset
+       tightspot <command> --help
+
+Plays Tight Spot. Without a display it runs headless.
+
+Options:
+  --headless          run without a window, on the deterministic clock (1/60 s frames)
+  --scene NAME        start in the scene data/scenes/NAME.json (default: Sandbox)
+  --frames N          headless: run N frames, then exit
+  --seconds S         headless: run S seconds of game clock, then exit
+  --input FILE        headless: play a scripted input file (see docs/headless.md)
+  --data-dir DIR      keep preferences and saves in DIR (default: $XDG_DATA_HOME/tightspot)
+  --seed N            seed of the game's random numbers (default: 1)
+  --list-scenes       print the names of the scenes that can be loaded
+  --help              show this help
+)";
+
+struct Options {
+    bool headless = false;
+    std::string scene = kDefaultScene;
+    long long frames = -1;
+    double seconds = -1;
+    std::string inputFile;
+    std::string dataDir;
+    unsigned long long seed = 1;
+    bool listScenes = false;
+};
+
+template <class T>
+bool parseNumber(const std::string& s, T& out) {
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && p == end;
+}
+
+// Opens the store in the data folder; a damaged file is set aside so the game can go on.
+void openPreferences() {
+    std::string error;
+    auto store = PreferenceStore::open(prefsFile(), &error);
+    if (!store) {
+        logLine("Preferences unusable (" + error + "); starting with fresh preferences");
+        std::error_code ec;
+        std::filesystem::rename(prefsFile(), prefsFile().string() + ".bad", ec);
+        store = PreferenceStore::open(prefsFile(), &error);
+    }
+    if (!store) {
+        logLine("Preferences kept in memory only: " + error);
+        store = PreferenceStore::openInMemory();
+    }
+    installPrefs(std::move(store));
+}
+
+int runGame(const Options& o, std::ostream& out, std::ostream& err) {
+    JsonSceneSource source(gameDataFolder() / "scenes");
+    if (o.listScenes) {
+        for (auto& n : source.sceneNames()) out << n << "\n";
+        return 0;
+    }
+    if (!source.exists(o.scene)) {
+        err << "tightspot: unknown scene \"" << o.scene << "\" (try --list-scenes)\n";
+        return 2;
+    }
+    std::optional<InputScriptPlayer> player;
+    if (!o.inputFile.empty()) {
+        std::ifstream in(o.inputFile);
+        if (!in) {
+            err << "tightspot: cannot read input script " << o.inputFile << "\n";
+            return 2;
+        }
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string why;
+        auto script = parseInputScript(ss.str(), &why);
+        if (!script) {
+            err << "tightspot: " << o.inputFile << ": " << why << "\n";
+            return 2;
+        }
+        player.emplace(std::move(*script));
+    }
+    if (!o.dataDir.empty()) setDataFolder(o.dataDir);
+    if (auto e = ensureDataFolder()) {
+        err << "tightspot: " << *e << "\n";
+        return 2;
+    }
+    if (!o.headless) {
+        logLine("No window in this build yet: running headless");
+    }
+    setLogConsole(LogConsole::Stdout);
+    setLogFile(dataFolder() / "tightspot.log");
+    openPreferences();
+    registerAllComponents();
+
+    Engine engine;
+    engine.random().setSeed(o.seed);
+    engine.setSceneSource(&source);
+    engine.addInputHook([&engine] {
+        if (Scene* s = engine.scene()) s->system<UiSystem>().dispatch(engine.input());
+    });
+    engine.addFrameEndHook([] { prefs().flush(); });
+
+    auto build = source.begin(o.scene);
+    while (build->step()) {
+    }
+    std::string error;
+    auto scene = build->take(&error);
+    if (!scene) {
+        err << "tightspot: scene \"" << o.scene << "\" cannot be loaded:\n" << error << "\n";
+        setLogFile({});
+        return 3;
+    }
+    engine.setScene(std::move(scene));
+
+    long long frames = o.frames;
+    if (frames < 0 && o.seconds >= 0) frames = static_cast<long long>(std::ceil(o.seconds / kFrameSeconds));
+    if (frames < 0) frames = 600;
+    for (long long i = 0; i < frames && !engine.app().quitRequested(); ++i) {
+        if (player) player->feed(engine);
+        engine.frame(kFrameSeconds);
+    }
+    prefs().flush();
+    setLogFile({});
+    setLogConsole(LogConsole::Stderr);
+    if (player && player->failures() > 0) {
+        err << "tightspot: " << player->failures() << " scripted input event(s) could not be delivered\n";
+        return 4;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int runTightSpot(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (!args.empty() && args[0] == "prefs") {
+        std::vector<std::string> rest(args.begin() + 1, args.end());
+        // --data-dir may follow the command as well.
+        for (size_t i = 0; i + 1 < rest.size(); ++i)
+            if (rest[i] == "--data-dir") {
+                setDataFolder(rest[i + 1]);
+                rest.erase(rest.begin() + static_cast<long>(i), rest.begin() + static_cast<long>(i) + 2);
+                break;
+            }
+        return runPrefsCommand(rest, out, err);
+    }
+    Options o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const auto value = [&](std::string& into) {
+            if (i + 1 >= args.size()) {
+                err << "tightspot: " << a << " needs a value\n";
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            out << kUsage;
+            return 0;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--list-scenes") {
+            o.listScenes = true;
+        } else if (a == "--scene") {
+            if (!value(o.scene)) return 2;
+        } else if (a == "--input") {
+            if (!value(o.inputFile)) return 2;
+        } else if (a == "--data-dir") {
+            if (!value(o.dataDir)) return 2;
+        } else if (a == "--frames") {
+            if (!value(v)) return 2;
+            if (!parseNumber(v, o.frames) || o.frames < 0) {
+                err << "tightspot: --frames needs a whole number of frames, not \"" << v << "\"\n";
+                return 2;
+            }
+        } else if (a == "--seconds") {
+            if (!value(v)) return 2;
+            char* end = nullptr;
+            o.seconds = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || !(o.seconds >= 0) || !std::isfinite(o.seconds)) {
+                err << "tightspot: --seconds needs a number of seconds, not \"" << v << "\"\n";
+                return 2;
+            }
+        } else if (a == "--seed") {
+            if (!value(v)) return 2;
+            if (!parseNumber(v, o.seed)) {
+                err << "tightspot: --seed needs a whole number, not \"" << v << "\"\n";
+                return 2;
+            }
+        } else {
+            err << "tightspot: unknown argument \"" << a << "\" (see --help)\n";
+            return 2;
+        }
+    }
+    return runGame(o, out, err);
+}
+
+}  // namespace ts

@@ -1,0 +1,26 @@
+#pragma once
+// Built-in clips, synthesized in code so the game ships no sound files. Same output on every run.
+//
+// Loops ("engine", "lift", "rain", "wind", "indicator") join seamlessly end to start. "engine" is
+// idle at pitch 1 (a 40 Hz firing note); pitch = rpm / idleRpm, up to about 3, sounds natural.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/audio/clip.h"
+
+namespace ts {
+
+const std::vector<std::string>& builtinClipNames();
+
+// Synthesized on first use and shared afterwards (safe from any thread). Null for an unknown name.
+ClipPtr builtinClip(std::string_view name);
+
+// Synthesizes every clip now (about 0.1 s in all), so a first play mid-level does not hitch.
+void preloadBuiltinClips();
+
+// A fresh synthesis, uncached; nothing for an unknown name.
+std::optional<AudioClip> synthesizeClip(std::string_view name);
+
+}  // namespace ts
