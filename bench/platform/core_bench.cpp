@@ -1,0 +1,63 @@
+// Frame cost of the engine layer: many objects, many tweens, many pending delayed calls.
+#include <benchmark/benchmark.h>
+
+#include "platform/engine.h"
+#include "platform/reflect.h"
+
+namespace ts {
+namespace {
+
+class Ticker : public Component {
+public:
+    float acc = 0.0f;
+    void Update() override { acc += time().deltaTime; }
+    void Fire() { acc = 0.0f; }
+};
+
+void registerOnce() {
+    static bool done = false;
+    if (!done) {
+        done = true;
+        ComponentRegistry::global().add<Ticker>("Ticker").method("Fire", &Ticker::Fire);
+    }
+}
+
+// 10,000 objects in a shallow tree, one in ten with a ticking component; `tweens` tweens and
+// `calls` delayed calls that stay pending (they fall due far in the future).
+void BM_Frame(benchmark::State& state) {
+    registerOnce();
+    const int objects = static_cast<int>(state.range(0));
+    const int tweens = static_cast<int>(state.range(1));
+    const int calls = static_cast<int>(state.range(2));
+    Engine engine;
+    Scene& scene = engine.setScene(std::make_unique<Scene>("Bench"));
+    std::vector<SceneObject*> all;
+    all.reserve(static_cast<size_t>(objects));
+    for (int i = 0; i < objects; ++i) {
+        SceneObject* parent = i >= 100 ? all[static_cast<size_t>(i % 100)] : nullptr;
+        SceneObject& o = scene.createObject("O" + std::to_string(i), parent);
+        if (i % 10 == 0) o.AddComponent<Ticker>();
+        all.push_back(&o);
+    }
+    for (int i = 0; i < tweens; ++i)
+        scene.tweens()
+            .moveLocalY(*all[static_cast<size_t>(i % objects)], 10.0f, 2.0f)
+            .loops(-1, LoopType::PingPong)
+            .ease(Ease::InOutSine);
+    auto tickers = scene.findComponents<Ticker>();
+    for (int i = 0; i < calls; ++i) tickers[static_cast<size_t>(i) % tickers.size()]->Invoke("Fire", 1e6f);
+    engine.frame(1.0f / 60.0f);
+    for (auto _ : state) engine.frame(1.0f / 60.0f);
+    state.counters["objects"] = objects;
+    state.counters["tweens"] = static_cast<double>(scene.tweens().activeCount());
+    state.counters["calls"] = static_cast<double>(scene.scheduler().pendingCalls());
+}
+BENCHMARK(BM_Frame)
+    ->Args({10000, 0, 0})
+    ->Args({10000, 2000, 0})
+    ->Args({10000, 0, 1000})
+    ->Args({10000, 2000, 1000})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace ts
