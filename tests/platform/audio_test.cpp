@@ -553,7 +553,7 @@ TEST(WavLoading, RejectsMalformedFiles) {
 
 TEST(WavLoading, TruncatedDataKeepsTheWholeFrames) {
     auto bytes = makeWav({"", 1, 16, 2, 48000}, 100);
-    bytes.resize(bytes.size() - 3);  // a stream cut mid-frame, header still claiming 100 frames
+    bytes.erase(bytes.end() - 3, bytes.end());  // a stream cut mid-frame, header still claiming 100 frames
     std::string error;
     const auto clip = decodeWav(bytes, error);
     ASSERT_TRUE(clip) << error;
