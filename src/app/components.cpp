@@ -2,6 +2,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/ui.h"
+#include "progress/vehicle_data.h"
 
 namespace ts {
 
@@ -11,6 +12,7 @@ void registerAllComponents() {
     done = true;
     registerUiComponents();
     registerDebugComponents();
+    registerVehicleDataComponents();
 }
 
 }  // namespace ts

@@ -15,6 +15,7 @@
 #include "platform/prefs_cli.h"
 #include "platform/scene_loader.h"
 #include "platform/ui.h"
+#include "progress/vehicles_cli.h"
 
 namespace ts {
 namespace {
@@ -24,6 +25,7 @@ constexpr float kFrameSeconds = 1.0f / 60.0f;  // the deterministic clock's fram
 
 const char* kUsage = R"(Usage: tightspot [options]
        tightspot prefs list | get KEY | set KEY VALUE [--string] | reset
+       tightspot vehicles dump [FILE] | write JSON FILE
        tightspot <command> --help
 
 Plays Tight Spot. Without a display it runs headless.
@@ -155,7 +157,7 @@ int runGame(const Options& o, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int runTightSpot(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (!args.empty() && args[0] == "prefs") {
+    if (!args.empty() && (args[0] == "prefs" || args[0] == "vehicles")) {
         std::vector<std::string> rest(args.begin() + 1, args.end());
         // --data-dir may follow the command as well.
         for (size_t i = 0; i + 1 < rest.size(); ++i)
@@ -164,7 +166,7 @@ int runTightSpot(const std::vector<std::string>& args, std::ostream& out, std::o
                 rest.erase(rest.begin() + static_cast<long>(i), rest.begin() + static_cast<long>(i) + 2);
                 break;
             }
-        return runPrefsCommand(rest, out, err);
+        return args[0] == "prefs" ? runPrefsCommand(rest, out, err) : runVehiclesCommand(rest, out, err);
     }
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {

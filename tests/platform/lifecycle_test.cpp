@@ -40,10 +40,15 @@ class Probe : public Component {
     void Ping() { rec("Ping"); }
 };
 
+int g_ticks = 0;  // outlives the counters, for tests that destroy them
+
 class Counter : public Component {
   public:
     int calls = 0;
-    void Tick() { ++calls; }
+    void Tick() {
+        ++calls;
+        ++g_ticks;
+    }
     void Noop() {}
 };
 
@@ -225,12 +230,13 @@ TEST_F(LifecycleTest, RepeatingCallsCancelAndStopWithTheirComponent) {
     engine.runFrames(30, 1.0f / 60.0f);
     EXPECT_EQ(c.calls, 5);
     c.InvokeRepeating("Tick", 0.0f, 0.1f);
+    g_ticks = 0;
     engine.scene()->destroy(o);
     engine.frame(0.2f);  // destroyed at the end of this frame, after one last call
-    const int after = c.calls;
+    EXPECT_EQ(g_ticks, 1);
     engine.runFrames(20, 0.1f);
+    EXPECT_EQ(g_ticks, 1);
     EXPECT_EQ(engine.scene()->scheduler().pendingCalls(), 0u);
-    EXPECT_LE(after, 6);
 }
 
 TEST_F(LifecycleTest, RoutinesStopWhenTheObjectIsDeactivated) {

@@ -1,0 +1,112 @@
+#include "progress/vehicle_data.h"
+
+#include "platform/log.h"
+#include "platform/reflect.h"
+#include "platform/scene.h"
+#include "progress/vehicle_file.h"
+
+namespace ts {
+
+VehicleArray SaveLoadVehiclesData::vehiclesInfo;
+
+void VehicleData::UnlockVehicle() {
+    if (info) info->VehicleLocked = false;
+    save();
+}
+
+void VehicleData::SetUpgradeValues() {
+    if (info) info->UpgradeNo += 1;
+    save();
+}
+
+void VehicleData::ChangeColor(Color c) {
+    if (bodyMaterial) bodyMaterial->color = c;
+}
+
+void VehicleData::save() {
+    // The manager of this vehicle is the one whose parent object holds it.
+    for (SaveLoadVehiclesData* m : scene().findComponents<SaveLoadVehiclesData>(true)) {
+        if (m->VehiclesParent && object().parent() == m->VehiclesParent.get()) {
+            m->Save();
+            return;
+        }
+    }
+}
+
+void SaveLoadVehiclesData::GetValuesFromScripts() {
+    VehicleArray gathered;
+    if (VehiclesParent) {
+        for (SceneObject* child : VehiclesParent->children()) {
+            auto* data = child->GetComponent<VehicleData>();
+            gathered.push_back(data ? data->info : nullptr);
+        }
+    }
+    vehiclesInfo = std::move(gathered);
+}
+
+void SaveLoadVehiclesData::SetValuesToScripts() {
+    if (!VehiclesParent) return;
+    const auto& kids = VehiclesParent->children();
+    for (size_t i = 0; i < kids.size() && i < vehiclesInfo.size(); ++i) {
+        auto* data = kids[i]->GetComponent<VehicleData>();
+        // A null entry in the file keeps that vehicle's authored record.
+        if (data && vehiclesInfo[i]) data->info = vehiclesInfo[i];
+    }
+}
+
+void SaveLoadVehiclesData::Load() {
+    const auto path = vehicleFilePath();
+    VehicleLoad loaded = loadVehicleFile(path);
+    switch (loaded.status) {
+        case VehicleLoad::Status::Loaded:
+            vehiclesInfo = std::move(loaded.records);
+            SetValuesToScripts();
+            logLine("Data Load");
+            break;
+        case VehicleLoad::Status::NotFound:
+            logLine("File Not Found");
+            Save();
+            break;
+        case VehicleLoad::Status::Error:
+            // The vehicles keep their authored records; the next save replaces the file.
+            logLine("Vehicle data not loaded: " + loaded.error);
+            break;
+    }
+}
+
+void SaveLoadVehiclesData::Save() {
+    GetValuesFromScripts();
+    if (auto error = saveVehicleFile(vehicleFilePath(), vehiclesInfo)) {
+        logLine("Vehicle data not saved: " + *error);
+        return;
+    }
+    logLine("Data Saved");
+}
+
+void registerVehicleDataComponents() {
+    auto& reg = ComponentRegistry::global();
+    reg.record<VehicleInfo>("VehicleInfo")
+        .field("VehicleName", &VehicleInfo::VehicleName)
+        .field("AccelerationValue", &VehicleInfo::AccelerationValue)
+        .field("TopSpeedValue", &VehicleInfo::TopSpeedValue)
+        .field("BrakingValue", &VehicleInfo::BrakingValue)
+        .field("DownforceValue", &VehicleInfo::DownforceValue)
+        .field("SuspentionValue", &VehicleInfo::SuspentionValue)
+        .field("HandlingValue", &VehicleInfo::HandlingValue)
+        .field("Price", &VehicleInfo::Price)
+        .field("VehicleLocked", &VehicleInfo::VehicleLocked)
+        .field("UpgradeNo", &VehicleInfo::UpgradeNo)
+        .field("UpgradePrice", &VehicleInfo::UpgradePrice);
+    reg.add<VehicleData>("VehicleData")
+        .field("VehicleDetailImage", &VehicleData::VehicleDetailImage)
+        .field("bodyMaterial", &VehicleData::bodyMaterial)
+        .field("info", &VehicleData::info)
+        .method("UnlockVehicle", &VehicleData::UnlockVehicle)
+        .method("SetUpgradeValues", &VehicleData::SetUpgradeValues);
+    reg.add<SaveLoadVehiclesData>("SaveLoadVehiclesData")
+        .field("VehiclesParent", &SaveLoadVehiclesData::VehiclesParent)
+        .method("Load", &SaveLoadVehiclesData::Load)
+        .method("Save", &SaveLoadVehiclesData::Save);
+}
+
+}  // namespace ts

@@ -1,0 +1,141 @@
+// The garage records' component: load, create, save after changes, and the failure handling.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/components.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/scene_loader.h"
+#include "progress/vehicle_data.h"
+#include "progress/vehicle_file.h"
+
+namespace ts {
+namespace {
+
+struct VehicleDataTest : ::testing::Test {
+    void SetUp() override {
+        registerAllComponents();
+        dir = std::filesystem::temp_directory_path() / ("ts_vehicle_data_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        setDataFolder(dir);
+        SaveLoadVehiclesData::vehiclesInfo.clear();
+    }
+    void TearDown() override {
+        setDataFolder({});
+        std::filesystem::remove_all(dir);
+    }
+    // A garage with the authored records, started and run to its first frame.
+    Scene& startGarage(int vehicles = 3) {
+        std::string kids;
+        for (int i = 0; i < vehicles; ++i) {
+            if (i) kids += ",";
+            kids += R"({"name": "V)" + std::to_string(i) +
+                    R"(", "components": [{"type": "VehicleData", "info": {"VehicleName": "Same", "Price": )" +
+                    std::to_string(100 * (i + 1)) + R"(, "VehicleLocked": true}}]})";
+        }
+        auto r = buildScene(
+            Json::parse(
+                R"({"objects": [{"name": "SL", "components": [{"type": "SaveLoadVehiclesData", "VehiclesParent": "p"}]},
+            {"name": "P", "id": "p", "children": [)" +
+                kids + "]}]}"),
+            "garage.json", "Garage");
+        EXPECT_TRUE(r.errors.empty()) << r.message();
+        engine = std::make_unique<Engine>();
+        engine->setScene(std::move(r.scene));
+        engine->frame(1.0f / 60);
+        return *engine->scene();
+    }
+    VehicleData& vehicle(int i) {
+        return *engine->scene()->find("/P/V" + std::to_string(i))->GetComponent<VehicleData>();
+    }
+    VehicleArray onDisk() {
+        auto l = loadVehicleFile(vehicleFilePath());
+        EXPECT_EQ(l.status, VehicleLoad::Status::Loaded) << l.error;
+        return l.records;
+    }
+    std::filesystem::path dir;
+    std::unique_ptr<Engine> engine;
+};
+
+TEST_F(VehicleDataTest, FirstRunWritesTheAuthoredRecordsAndLaterRunsLoadThem) {
+    {
+        LogCapture log;
+        startGarage();
+        EXPECT_EQ(log.lines(), (std::vector<std::string>{"File Not Found", "Data Saved"}));
+    }
+    ASSERT_EQ(onDisk().size(), 3u);
+    vehicle(1).UnlockVehicle();
+    vehicle(1).SetUpgradeValues();
+    engine.reset();
+    LogCapture log;
+    startGarage();
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Data Load"});
+    // Told apart by position though they share a name.
+    EXPECT_TRUE(vehicle(0).info->VehicleLocked);
+    EXPECT_FALSE(vehicle(1).info->VehicleLocked);
+    EXPECT_EQ(vehicle(1).info->UpgradeNo, 1);
+    EXPECT_EQ(vehicle(1).info->Price, 200);
+    // The component's record and the shared array are one object.
+    EXPECT_EQ(vehicle(2).info.get(), SaveLoadVehiclesData::vehiclesInfo[2].get());
+}
+
+TEST_F(VehicleDataTest, AShorterStoredArrayKeepsTheRestAuthoredAndTheNextSaveIsFull) {
+    auto rec = std::make_shared<VehicleInfo>();
+    rec->VehicleName = "Stored";
+    rec->Price = 7;
+    ASSERT_FALSE(saveVehicleFile(vehicleFilePath(), {rec, nullptr}));
+    startGarage();
+    EXPECT_EQ(vehicle(0).info->VehicleName, "Stored");
+    EXPECT_EQ(vehicle(1).info->Price, 200);  // a null entry keeps the authored record
+    EXPECT_EQ(vehicle(2).info->Price, 300);
+    vehicle(2).UnlockVehicle();
+    auto disk = onDisk();
+    ASSERT_EQ(disk.size(), 3u);
+    EXPECT_EQ(disk[0]->VehicleName, "Stored");
+    EXPECT_FALSE(disk[2]->VehicleLocked);
+}
+
+TEST_F(VehicleDataTest, AnUnreadableFileKeepsTheAuthoredRecordsAndIsReplacedAtTheNextSave) {
+    std::ofstream(vehicleFilePath(), std::ios::binary) << "not a vehicle file";
+    LogCapture log;
+    startGarage();
+    EXPECT_FALSE(log.contains("Data Load"));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].rfind("Vehicle data not loaded: ", 0), 0u) << log.lines()[0];
+    EXPECT_EQ(vehicle(0).info->Price, 100);
+    vehicle(0).UnlockVehicle();
+    EXPECT_TRUE(log.contains("Data Saved"));
+    EXPECT_EQ(onDisk().size(), 3u);
+}
+
+TEST_F(VehicleDataTest, AFailedSaveSaysWhyAndKeepsTheChangeInMemory) {
+    startGarage();
+    std::filesystem::remove_all(dir);
+    std::ofstream(dir) << "a file where the folder was";
+    LogCapture log;
+    vehicle(0).UnlockVehicle();
+    EXPECT_FALSE(log.contains("Data Saved"));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].rfind("Vehicle data not saved: ", 0), 0u);
+    EXPECT_FALSE(vehicle(0).info->VehicleLocked);
+    std::filesystem::remove(dir);
+    std::filesystem::create_directories(dir);
+    vehicle(1).SetUpgradeValues();  // the next save writes everything
+    auto disk = onDisk();
+    EXPECT_FALSE(disk[0]->VehicleLocked);
+    EXPECT_EQ(disk[1]->UpgradeNo, 1);
+}
+
+TEST_F(VehicleDataTest, PaintChangesTheSharedMaterialOnly) {
+    startGarage();
+    vehicle(0).bodyMaterial = material("Test Paint");
+    vehicle(0).ChangeColor({1, 0, 0, 1});
+    EXPECT_EQ(material("Test Paint")->color, Color(1, 0, 0, 1));
+    vehicle(1).ChangeColor({0, 1, 0, 1});  // no material: nothing to paint, no crash
+}
+
+}  // namespace
+}  // namespace ts
