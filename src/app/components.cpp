@@ -1,5 +1,7 @@
 #include "app/components.h"
 
+#include "platform/animation.h"
+#include "platform/audio_source.h"
 #include "platform/debug_log.h"
 #include "platform/ui.h"
 #include "progress/vehicle_data.h"
@@ -12,6 +14,8 @@ void registerAllComponents() {
     done = true;
     registerUiComponents();
     registerDebugComponents();
+    registerAudioComponents();
+    registerAnimationComponents();
     registerVehicleDataComponents();
 }
 

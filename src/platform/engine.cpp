@@ -112,6 +112,7 @@ void Engine::frame(float realSeconds) {
         s.endOfFrame();
     }
     for (auto& h : frameEndHooks_) h();
+    audio_.advance(realSeconds);
     input_.endFrame();
     applySceneChange();
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/mixer.h"
 #include "platform/input.h"
 #include "platform/scene.h"
 #include "platform/services.h"
@@ -51,6 +52,8 @@ class Engine {
     Input& input() { return input_; }
     Random& random() { return random_; }
     AppServices& app() { return app_; }
+    // Muted until an audio listener is enabled.
+    AudioMixer& audio() { return audio_; }
 
     Scene* scene() { return scene_.get(); }
     // Replaces the current scene at once and starts it (Awake and OnEnable run now).
@@ -83,6 +86,7 @@ class Engine {
     Input input_;
     Random random_;
     AppServices app_;
+    AudioMixer audio_;
     std::unique_ptr<Scene> scene_;
     SceneSource* source_ = nullptr;
     std::string pendingScene_;
