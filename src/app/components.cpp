@@ -2,6 +2,7 @@
 
 #include "platform/animation.h"
 #include "platform/audio_source.h"
+#include "platform/camera.h"
 #include "platform/debug_log.h"
 #include "platform/ui.h"
 #include "progress/vehicle_data.h"
@@ -16,6 +17,7 @@ void registerAllComponents() {
     registerDebugComponents();
     registerAudioComponents();
     registerAnimationComponents();
+    registerCameraComponents();
     registerVehicleDataComponents();
 }
 
