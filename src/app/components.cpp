@@ -4,7 +4,10 @@
 #include "platform/audio_source.h"
 #include "platform/camera.h"
 #include "platform/debug_log.h"
+#include "platform/physics_components.h"
+#include "platform/render_components.h"
 #include "platform/ui.h"
+#include "platform/vehicle_controller.h"
 #include "progress/vehicle_data.h"
 
 namespace ts {
@@ -18,6 +21,9 @@ void registerAllComponents() {
     registerAudioComponents();
     registerAnimationComponents();
     registerCameraComponents();
+    registerPhysicsComponents();
+    registerVehicleComponents();
+    registerRenderComponents();
     registerVehicleDataComponents();
 }
 

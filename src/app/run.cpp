@@ -120,9 +120,6 @@ int runGame(const Options& o, std::ostream& out, std::ostream& err) {
     Engine engine;
     engine.random().setSeed(o.seed);
     engine.setSceneSource(&source);
-    engine.addInputHook([&engine] {
-        if (Scene* s = engine.scene()) s->system<UiSystem>().dispatch(engine.input());
-    });
     engine.addFrameEndHook([] { prefs().flush(); });
 
     auto build = source.begin(o.scene);

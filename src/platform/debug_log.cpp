@@ -1,6 +1,7 @@
 #include "platform/debug_log.h"
 
 #include "platform/log.h"
+#include "platform/physics_components.h"
 #include "platform/reflect.h"
 
 namespace ts {
@@ -13,11 +14,22 @@ void DebugLog::Log() {
     logLine(message);
 }
 
+void DebugLog::OnTriggerEnter(Collider& other) {
+    if (logContacts) logLine(message + " enter " + other.object().tag());
+}
+void DebugLog::OnTriggerExit(Collider& other) {
+    if (logContacts) logLine(message + " exit " + other.object().tag());
+}
+void DebugLog::OnCollisionEnter(Collision& c) {
+    if (logContacts) logLine(message + " hit " + c.tag());
+}
+
 void registerDebugComponents() {
     ComponentRegistry::global()
         .add<DebugLog>("DebugLog")
         .field("message", &DebugLog::message)
         .field("logOnStart", &DebugLog::logOnStart)
+        .field("logContacts", &DebugLog::logContacts)
         .method("Log", &DebugLog::Log);
 }
 

@@ -9,8 +9,13 @@ class DebugLog : public Component {
   public:
     std::string message;
     bool logOnStart = false;
+    // Logs "<message> enter <tag>" / "<message> exit <tag>" / "<message> hit <tag>" for contacts.
+    bool logContacts = false;
     void Start() override;
     void Log();
+    void OnTriggerEnter(Collider& other) override;
+    void OnTriggerExit(Collider& other) override;
+    void OnCollisionEnter(Collision& c) override;
 };
 
 void registerDebugComponents();

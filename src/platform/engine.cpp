@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/log.h"
+#include "platform/ui.h"
 
 namespace ts {
 namespace {
@@ -104,6 +105,7 @@ void Engine::frame(float realSeconds) {
         if (steps == cap) accumulator_ = std::min(accumulator_, static_cast<double>(step));
         t.deltaTime = scaled;
         fixedStepsLastFrame_ = steps;
+        s.system<UiSystem>().dispatch(input_);
         for (auto& h : inputHooks_) h();
         s.update();
         s.runDelayed();

@@ -73,7 +73,7 @@ class Engine {
 
     // Called at the end of every frame (after the scene's end of frame), e.g. to flush preferences.
     void addFrameEndHook(std::function<void()> hook) { frameEndHooks_.push_back(std::move(hook)); }
-    // Called between the physics steps and the frame tick: input reaches the UI here.
+    // Called between the physics steps and the frame tick, after input has reached the UI.
     void addInputHook(std::function<void()> hook) { inputHooks_.push_back(std::move(hook)); }
 
     int fixedStepsLastFrame() const { return fixedStepsLastFrame_; }

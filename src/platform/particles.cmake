@@ -1,0 +1,1 @@
+target_sources(tscore PRIVATE ${CMAKE_CURRENT_LIST_DIR}/particles.cpp)
