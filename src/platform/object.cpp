@@ -205,6 +205,7 @@ bool SceneObject::isChildOf(const SceneObject& ancestor) const {
 }
 
 void SceneObject::markDirty() {
+    ++transformVersion_;
     if (worldDirty_) return;  // children are dirty already
     worldDirty_ = true;
     for (SceneObject* ch : children_) ch->markDirty();

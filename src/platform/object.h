@@ -135,6 +135,8 @@ class SceneObject : public Handled {
     glm::vec3 inverseTransformPoint(glm::vec3 world) const;
     glm::vec3 transformDirection(glm::vec3 local) const;
     glm::vec3 inverseTransformDirection(glm::vec3 world) const;
+    // Grows whenever this object's world transform may have changed (its own or an ancestor's move).
+    uint64_t transformVersion() const { return transformVersion_; }
     glm::vec3 forward() const { return transformDirection({0, 0, 1}); }
     glm::vec3 right() const { return transformDirection({1, 0, 0}); }
     glm::vec3 up() const { return transformDirection({0, 1, 0}); }
@@ -211,6 +213,7 @@ class SceneObject : public Handled {
     glm::vec3 localScale_{1.0f};
     mutable glm::mat4 world_{1.0f};
     mutable bool worldDirty_ = true;
+    uint64_t transformVersion_ = 1;
 };
 
 template <class T>

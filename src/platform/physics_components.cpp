@@ -290,10 +290,12 @@ void PhysicsSystem::fixedStep(float dt) {
             h = e.shapes[0]->body_;
         }
         if (!o || !h || !o->activeInHierarchy()) continue;
+        if (e.hasLastPose && o->transformVersion() == e.lastVersion) continue;  // nothing moved it
         const Pose p = worldPose(*o);
         if (!e.hasLastPose || !samePose(p, e.lastPose)) world_.setPose(h, p);
         e.lastPose = p;
         e.hasLastPose = true;
+        e.lastVersion = o->transformVersion();
     }
     world_.step(dt);
     for (auto& [k, e] : entries_) {
@@ -302,6 +304,7 @@ void PhysicsSystem::fixedStep(float dt) {
         const Pose p = world_.pose(rb->body_);
         rb->object().setPositionAndRotation(p.position, p.rotation);
         e.lastPose = worldPose(rb->object());
+        e.lastVersion = rb->object().transformVersion();
     }
 }
 

@@ -149,6 +149,7 @@ class PhysicsSystem : public SceneSystem {
         std::vector<Ref<Collider>> shapes;  // by shape index
         Pose lastPose;
         bool hasLastPose = false;
+        uint64_t lastVersion = 0;  // transform version of the object when last synced
     };
     static uint64_t key(BodyHandle h) { return (static_cast<uint64_t>(h.generation) << 32) | h.index; }
     void build(Rigidbody& rb);

@@ -103,6 +103,8 @@ void VehicleController::Start() {
         logLine("VehicleController on " + object().path() + " needs a Rigidbody on the same object");
         return;
     }
+    panel_ = scene().findComponent<TouchInputPanel>(true);
+    manager_ = VehicleSceneManager::find(scene());
     auto& sys = scene().system<PhysicsSystem>();
     sys.flush();
     if (!rb->body()) {
@@ -150,7 +152,7 @@ void VehicleController::OnDestroy() {
 }
 
 bool VehicleController::isPlayerVehicle() const {
-    VehicleSceneManager* m = VehicleSceneManager::find(scene());
+    VehicleSceneManager* m = manager_.get();
     return !m || !m->playerVehicle || m->playerVehicle.get() == this;
 }
 
@@ -170,7 +172,7 @@ VehicleInput VehicleController::gatherInput() {
         if (keys.GetKeyDown(Key::R)) gear_ = gear_ == Gear::Drive ? Gear::Reverse : Gear::Drive;
     }
     float gas = 0.0f, brake = in.brake;
-    if (TouchInputPanel* panel = scene().findComponent<TouchInputPanel>()) {
+    if (TouchInputPanel* panel = panel_.get(); panel && panel->isActiveAndEnabled()) {
         gas = std::max(gas, panel->gas());
         brake = std::max(brake, panel->brake());
         if (panel->steer() != 0.0f) steer = panel->steer();

@@ -118,6 +118,8 @@ class VehicleController : public Component {
     std::optional<VehicleInput> override_;
     Gear gear_ = Gear::Drive;
     std::vector<Ref<WheelCollider>> wheels_;
+    Ref<TouchInputPanel> panel_;  // found once: scene-wide searches are too slow for every step
+    Ref<VehicleSceneManager> manager_;
 };
 
 // Writes the vehicle's speed and gear into the text of its own object ("23 km/h", "R 4 km/h").
