@@ -1,4 +1,6 @@
 // Device services shared by the window, renderer and audio backends.
+#include "platform/device.h"
+
 #include <SDL.h>
 
 namespace ts {

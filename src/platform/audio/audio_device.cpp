@@ -3,11 +3,12 @@
 #include <SDL.h>
 
 #include "platform/audio/mixer.h"
+#include "platform/device.h"
 #include "platform/log.h"
 
 namespace ts {
 
-bool initSdlSubsystem(unsigned flags);  // platform/device.cpp
+
 
 AudioDevice::AudioDevice(AudioMixer& mixer) : mixer_(mixer) {}
 

@@ -1,0 +1,132 @@
+#pragma once
+// What one frame shows, as plain data. The game fills a RenderList from its scene each frame and
+// hands it to Renderer::render; the renderer keeps no scene of its own, so nothing here outlives the
+// frame except the ids of meshes, textures and fonts it created.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/particles.h"
+#include "platform/text/font.h"
+
+namespace ts::gfx {
+
+// Ids are handed out by the Renderer; 0 means "none".
+using MeshId = std::uint32_t;
+using TextureId = std::uint32_t;
+using FontId = std::uint32_t;
+
+struct Camera {
+    glm::vec3 position{0, 5, -10};
+    glm::vec3 target{0, 0, 0};
+    glm::vec3 up{0, 1, 0};
+    float fovYDegrees = 60;
+    float nearPlane = 0.1f, farPlane = 500;
+};
+
+struct Material {
+    TextureId texture = 0;        // main texture (sRGB), multiplied by colour
+    glm::vec4 colour{1};          // sRGB; alpha < 1 is ignored for lit meshes (they are opaque)
+    glm::vec2 uvScale{1};         // tiling, e.g. ground textures
+    bool emission = false;        // the emission keyword: adds emissionColour unlit (lamps, screens)
+    glm::vec3 emissionColour{0};  // sRGB
+};
+
+struct DrawItem {
+    MeshId mesh = 0;
+    glm::mat4 transform{1};
+    Material material;
+    bool castsShadow = true;
+};
+
+struct DirectionalLight {
+    glm::vec3 direction{-0.4f, -1.0f, -0.3f};  // the way the light travels
+    glm::vec3 colour{1.0f, 0.96f, 0.9f};       // sRGB
+    float intensity = 1.0f;
+    glm::vec3 ambientSky{0.62f, 0.7f, 0.82f};     // hemisphere ambient from above, sRGB
+    glm::vec3 ambientGround{0.42f, 0.4f, 0.37f};  // and from below
+    float ambientIntensity = 0.55f;
+    bool shadows = true;
+    float shadowDistance = 40;  // metres around the camera target that receive shadows
+};
+
+enum class SkyKind {
+    Gradient,  // three colours from zenith to nadir
+    Day,       // gradient with a sun glow and soft procedural clouds
+    Night,     // dark gradient, stars and a moon
+};
+
+struct Sky {
+    SkyKind kind = SkyKind::Day;
+    glm::vec3 zenith{0.28f, 0.55f, 0.92f};   // sRGB
+    glm::vec3 horizon{0.78f, 0.88f, 0.97f};  // sRGB
+    glm::vec3 ground{0.55f, 0.58f, 0.6f};    // below the horizon, sRGB
+    float cloudCover = 0.35f;                // Day: 0 clear .. 1 overcast
+};
+
+struct Fog {
+    bool enabled = true;
+    glm::vec3 colour{0.78f, 0.86f, 0.95f};  // sRGB; usually the sky's horizon
+    float start = 40, end = 220;            // metres, linear
+};
+
+// Camera-facing quad in the world (signs, markers, coin glints).
+struct WorldSprite {
+    glm::vec3 position{0};
+    glm::vec2 size{1};
+    glm::vec4 tint{1};
+    TextureId texture = 0;  // 0: a soft round dot
+    bool additive = false;
+};
+
+// A view of particles owned by the caller; it must stay valid until render() returns.
+struct ParticleDraw {
+    ParticleLook look = ParticleLook::RainStreak;
+    std::span<const Particle> particles;
+};
+
+enum class FillMethod { Horizontal, Vertical, Radial360 };
+
+struct UiRect {
+    glm::vec2 position{0};  // top-left, window pixels
+    glm::vec2 size{0};
+    glm::vec4 colour{1};  // sRGB with alpha
+    float cornerRadius = 0;
+    TextureId texture = 0;
+    glm::vec4 uv{0, 0, 1, 1};  // u0, v0, u1, v1 of the texture (sprite in a sheet)
+    float fill = 1;            // 0..1 of the rect shown, cut by fillMethod
+    FillMethod fillMethod = FillMethod::Horizontal;
+    bool fillFromEnd = false;  // right / top / anticlockwise instead of left / bottom / clockwise
+};
+
+struct UiText {
+    std::string text;  // UTF-8
+    glm::vec2 position{0};
+    glm::vec2 size{0};  // the box the text is laid out and wrapped in
+    FontId font = 0;
+    float pixelSize = 32;
+    glm::vec4 colour{1};
+    HAlign hAlign = HAlign::Left;
+    VAlign vAlign = VAlign::Top;
+    bool wrap = true;
+    float lineSpacing = 1;
+};
+
+using UiItem = std::variant<UiRect, UiText>;
+
+struct RenderList {
+    Camera camera;
+    DirectionalLight sun;
+    Sky sky;
+    Fog fog;
+    std::vector<DrawItem> items;
+    std::vector<WorldSprite> sprites;
+    std::vector<ParticleDraw> particles;
+    std::vector<UiItem> ui;  // drawn over the 3D frame in this order
+};
+
+}  // namespace ts::gfx

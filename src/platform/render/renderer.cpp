@@ -1,0 +1,782 @@
+#include "platform/render/renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/log.h"
+#include "platform/render/shaders.h"
+
+#define STB_IMAGE_STATIC  // private copies: other modules may carry their own
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#include <stb_image.h>
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace ts::gfx {
+
+QualitySettings qualitySettings(Quality q) {
+    switch (q) {
+        case Quality::Low:
+            return {0, 0, 0.75f, 0.5f, false};
+        case Quality::Medium:
+            return {1024, 1, 1.0f, 1.0f, true};
+        case Quality::High:
+            return {2048, 4, 1.0f, 1.0f, true};
+    }
+    return {};
+}
+
+namespace {
+
+// Gamma 2.0 to match the shaders' sqrt encoding.
+glm::vec3 toLinear(glm::vec3 c) {
+    c = glm::max(c, glm::vec3(0));
+    return c * c;
+}
+glm::vec4 toLinear(glm::vec4 c) {
+    return {toLinear(glm::vec3(c)), c.a};
+}
+
+GLuint compile(GLenum type, const char* src, std::string* log) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char buf[2048];
+        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+        *log += buf;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint program(const char* vs, const char* fs, std::string* log) {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, log), f = compile(GL_FRAGMENT_SHADER, fs, log);
+    if (!v || !f) return 0;
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char buf[2048];
+        glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
+        *log += buf;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+// Tiling noise for the sky, baked once: red is soft cloud value noise, green sparse star points.
+std::vector<std::uint8_t> skyNoise(int n) {
+    std::uint32_t seed = 0x9E3779B9u;
+    auto rnd = [&] {
+        seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+        return float(seed & 0xFFFFFF) / 16777216.0f;
+    };
+    std::vector<std::uint8_t> px(std::size_t(n) * n * 4, 0);
+    std::vector<float> cloud(std::size_t(n) * n, 0);
+    float amp = 0.5f, total = 0;
+    for (int cells = 4; cells <= 32; cells *= 2) {
+        std::vector<float> lattice(std::size_t(cells) * cells);
+        for (float& v : lattice) v = rnd();
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                float fx = float(x) * cells / n, fy = float(y) * cells / n;
+                int x0 = int(fx), y0 = int(fy);
+                float tx = fx - x0, ty = fy - y0;
+                tx = tx * tx * (3 - 2 * tx), ty = ty * ty * (3 - 2 * ty);
+                auto at = [&](int i, int j) {
+                    return lattice[std::size_t((j % cells) * cells + (i % cells))];
+                };
+                float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * tx;
+                float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * tx;
+                cloud[std::size_t(y) * n + x] += amp * (a + (b - a) * ty);
+            }
+        total += amp;
+        amp *= 0.5f;
+    }
+    for (std::size_t i = 0; i < cloud.size(); ++i) {
+        px[i * 4] = std::uint8_t(std::clamp(cloud[i] / total, 0.0f, 1.0f) * 255);
+        px[i * 4 + 1] = rnd() > 0.985f ? std::uint8_t(200 + rnd() * 55) : 0;
+        px[i * 4 + 3] = 255;
+    }
+    return px;
+}
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    GLsizei indexCount = 0;
+};
+
+struct Instance {
+    glm::mat4 model;
+    glm::vec4 colour;
+    glm::vec4 emission;  // rgb, on
+    glm::vec4 uvScale;
+};
+
+struct SpriteVertex {
+    glm::vec3 pos;
+    glm::vec2 uv;
+    glm::vec4 colour;
+    float mode;
+};
+
+struct UiVertex {
+    glm::vec2 pos, local, size, uv;
+    glm::vec4 colour, params;
+};
+
+struct Program {
+    GLuint id = 0;
+    std::map<std::string, GLint> locs;
+    GLint operator[](const std::string& name) {
+        auto it = locs.find(name);
+        if (it == locs.end()) it = locs.emplace(name, glGetUniformLocation(id, name.c_str())).first;
+        return it->second;
+    }
+};
+
+struct FontEntry {
+    std::shared_ptr<Font> font;  // null: placeholder
+    std::map<int, std::pair<std::unique_ptr<FontAtlas>, GLuint>> sizes;
+};
+
+}  // namespace
+
+struct Renderer::Impl {
+    Program lit, shadow, sky, sprite, ui;
+    std::vector<GpuMesh> meshes;  // id - 1
+    std::vector<std::pair<MeshShape, MeshId>> meshCache;
+    std::vector<GLuint> textures;  // id - 1
+    GLuint white = 0, placeholder = 0, skyNoise = 0;
+    std::vector<FontEntry> fonts;  // id - 1
+    FontEntry noFont;
+    GLuint instanceVbo = 0, spriteVao = 0, spriteVbo = 0, uiVao = 0, uiVbo = 0, emptyVao = 0;
+    GLuint shadowFbo = 0, shadowTex = 0;
+    int shadowSize = 0;
+    GLuint sceneFbo = 0, sceneColour = 0, sceneDepth = 0;
+    int sceneW = 0, sceneH = 0;
+    int lastW = 0, lastH = 0;
+    std::vector<Instance> instances;
+    std::vector<SpriteVertex> spriteVerts;
+    std::vector<UiVertex> uiVerts;
+
+    GLuint texture(TextureId id) const {
+        if (id == 0) return white;
+        if (id > textures.size()) return placeholder;
+        return textures[id - 1];
+    }
+
+    void ensureShadowMap(int size) {
+        if (size == shadowSize) return;
+        if (shadowTex) glDeleteTextures(1, &shadowTex);
+        if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+        shadowTex = shadowFbo = 0;
+        shadowSize = size;
+        if (size == 0) return;
+        glGenTextures(1, &shadowTex);
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        const float border[4] = {1, 1, 1, 1};
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadowFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    void ensureSceneTarget(int w, int h) {
+        if (w == sceneW && h == sceneH && sceneFbo) return;
+        if (sceneFbo) {
+            glDeleteFramebuffers(1, &sceneFbo);
+            glDeleteRenderbuffers(1, &sceneColour);
+            glDeleteRenderbuffers(1, &sceneDepth);
+        }
+        sceneW = w;
+        sceneH = h;
+        glGenFramebuffers(1, &sceneFbo);
+        glGenRenderbuffers(1, &sceneColour);
+        glGenRenderbuffers(1, &sceneDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneColour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColour);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    GLuint makeTexture(int w, int h, const std::uint8_t* rgba, bool srgb, bool repeat, bool nearest) {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        // sRGB texels are stored as they are and squared in the shader: hardware sRGB decode is slow
+        // on the software rasteriser.
+        (void)srgb;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                        nearest ? GL_NEAREST : GL_LINEAR_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
+        GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        return t;
+    }
+
+    void setInstanceAttribs(std::size_t firstInstance) {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        const std::size_t base = firstInstance * sizeof(Instance);
+        for (int i = 0; i < 7; ++i) {
+            glEnableVertexAttribArray(4 + i);
+            glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<const void*>(base + i * sizeof(glm::vec4)));
+            glVertexAttribDivisor(4 + i, 1);
+        }
+    }
+};
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
+    settings_ = qualitySettings(quality_);
+}
+
+Renderer::~Renderer() {
+    Impl& d = *impl_;
+    for (GpuMesh& m : d.meshes) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ebo);
+    }
+    if (!d.textures.empty()) glDeleteTextures(GLsizei(d.textures.size()), d.textures.data());
+    d.fonts.push_back(std::move(d.noFont));
+    for (auto& f : d.fonts)
+        for (auto& [px, entry] : f.sizes) glDeleteTextures(1, &entry.second);
+    glDeleteTextures(1, &d.white);
+    glDeleteTextures(1, &d.placeholder);
+    glDeleteTextures(1, &d.skyNoise);
+    d.ensureShadowMap(0);
+    if (d.sceneFbo) {
+        glDeleteFramebuffers(1, &d.sceneFbo);
+        glDeleteRenderbuffers(1, &d.sceneColour);
+        glDeleteRenderbuffers(1, &d.sceneDepth);
+    }
+    GLuint bufs[] = {d.instanceVbo, d.spriteVbo, d.uiVbo};
+    glDeleteBuffers(3, bufs);
+    GLuint vaos[] = {d.spriteVao, d.uiVao, d.emptyVao};
+    glDeleteVertexArrays(3, vaos);
+    for (Program* p : {&d.lit, &d.shadow, &d.sky, &d.sprite, &d.ui}) glDeleteProgram(p->id);
+}
+
+std::unique_ptr<Renderer> Renderer::create(std::string* error) {
+    std::unique_ptr<Renderer> r(new Renderer());
+    Impl& d = *r->impl_;
+    std::string log;
+    d.lit.id = program(shaders::kLitVs, shaders::kLitFs, &log);
+    d.shadow.id = program(shaders::kShadowVs, shaders::kShadowFs, &log);
+    d.sky.id = program(shaders::kSkyVs, shaders::kSkyFs, &log);
+    d.sprite.id = program(shaders::kSpriteVs, shaders::kSpriteFs, &log);
+    d.ui.id = program(shaders::kUiVs, shaders::kUiFs, &log);
+    if (!d.lit.id || !d.shadow.id || !d.sky.id || !d.sprite.id || !d.ui.id) {
+        if (error) *error = "shader build failed: " + log;
+        return nullptr;
+    }
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    d.white = d.makeTexture(1, 1, white, false, true, true);
+    std::vector<std::uint8_t> checker(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            bool on = ((x / 2) + (y / 2)) % 2 == 0;
+            std::uint8_t* p = &checker[(y * 8 + x) * 4];
+            p[0] = on ? 255 : 30, p[1] = on ? 0 : 0, p[2] = on ? 255 : 30, p[3] = 255;
+        }
+    d.placeholder = d.makeTexture(8, 8, checker.data(), false, true, true);
+    std::vector<std::uint8_t> noise = skyNoise(256);
+    d.skyNoise = d.makeTexture(256, 256, noise.data(), false, true, false);
+
+    glGenBuffers(1, &d.instanceVbo);
+    glGenVertexArrays(1, &d.emptyVao);
+    glGenVertexArrays(1, &d.spriteVao);
+    glGenBuffers(1, &d.spriteVbo);
+    glBindVertexArray(d.spriteVao);
+    glBindBuffer(GL_ARRAY_BUFFER, d.spriteVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, pos));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, uv));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                          (void*)offsetof(SpriteVertex, colour));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                          (void*)offsetof(SpriteVertex, mode));
+    glGenVertexArrays(1, &d.uiVao);
+    glGenBuffers(1, &d.uiVbo);
+    glBindVertexArray(d.uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, d.uiVbo);
+    const std::size_t uiOffsets[] = {offsetof(UiVertex, pos),    offsetof(UiVertex, local),
+                                     offsetof(UiVertex, size),   offsetof(UiVertex, uv),
+                                     offsetof(UiVertex, colour), offsetof(UiVertex, params)};
+    for (int i = 0; i < 6; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, i < 4 ? 2 : 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)uiOffsets[i]);
+    }
+    glBindVertexArray(0);
+    r->setQuality(r->quality_);
+    return r;
+}
+
+MeshId Renderer::mesh(const MeshShape& shape) {
+    Impl& d = *impl_;
+    for (auto& [s, id] : d.meshCache)
+        if (s == shape) return id;
+    MeshData data = buildMesh(shape);
+    GpuMesh m;
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vbo);
+    glGenBuffers(1, &m.ebo);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(std::uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          (void*)offsetof(MeshVertex, position));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, normal));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, uv));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, colour));
+    glBindVertexArray(0);
+    m.indexCount = GLsizei(data.indices.size());
+    d.meshes.push_back(m);
+    auto id = MeshId(d.meshes.size());
+    d.meshCache.emplace_back(shape, id);
+    return id;
+}
+
+TextureId Renderer::loadTexture(const std::filesystem::path& path) {
+    int w = 0, h = 0, n = 0;
+    stbi_uc* pixels = stbi_load(path.string().c_str(), &w, &h, &n, 4);
+    GLuint t;
+    if (!pixels) {
+        logLine("Texture not found: " + path.string());
+        t = impl_->placeholder;
+    } else {
+        t = impl_->makeTexture(w, h, pixels, true, true, false);
+        stbi_image_free(pixels);
+    }
+    impl_->textures.push_back(t);
+    return TextureId(impl_->textures.size());
+}
+
+TextureId Renderer::createTexture(int width, int height, const std::uint8_t* rgba, bool srgb, bool repeat) {
+    impl_->textures.push_back(impl_->makeTexture(width, height, rgba, srgb, repeat, false));
+    return TextureId(impl_->textures.size());
+}
+
+FontId Renderer::loadFont(const std::filesystem::path& path) {
+    FontEntry e;
+    e.font = Font::load(path);  // logs the path when missing
+    impl_->fonts.push_back(std::move(e));
+    return FontId(impl_->fonts.size());
+}
+
+namespace {
+// An unknown id draws with the placeholder, like a missing file.
+std::pair<std::unique_ptr<FontAtlas>, GLuint>& atlasEntry(std::vector<FontEntry>& fonts, FontEntry& fallback,
+                                                          FontId id, float pixelSize) {
+    FontEntry& f = id >= 1 && id <= fonts.size() ? fonts[id - 1] : fallback;
+    int px = std::clamp(int(std::lround(pixelSize)), 4, 256);
+    auto it = f.sizes.find(px);
+    if (it != f.sizes.end()) return it->second;
+    auto atlas = f.font ? std::make_unique<FontAtlas>(*f.font, float(px))
+                        : std::make_unique<FontAtlas>(FontAtlas::placeholder(float(px)));
+    GLuint t = 0;
+    if (epoxy_gl_version() > 0) {
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas->width(), atlas->height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                     atlas->pixels().data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    return f.sizes.emplace(px, std::pair{std::move(atlas), t}).first->second;
+}
+}  // namespace
+
+const FontAtlas& Renderer::fontAtlas(FontId font, float pixelSize) {
+    return *atlasEntry(impl_->fonts, impl_->noFont, font, pixelSize).first;
+}
+
+void Renderer::setQuality(Quality quality) {
+    quality_ = quality;
+    setQualitySettings(qualitySettings(quality));
+}
+
+void Renderer::setQualitySettings(const QualitySettings& settings) {
+    settings_ = settings;
+    settings_.resolutionScale = std::clamp(settings_.resolutionScale, 0.25f, 1.0f);
+    settings_.particleFraction = std::clamp(settings_.particleFraction, 0.05f, 1.0f);
+    impl_->ensureShadowMap(std::max(0, settings_.shadowMapSize));
+}
+
+void Renderer::render(const RenderList& list, int width, int height) {
+    Impl& d = *impl_;
+    stats_ = {};
+    if (width <= 0 || height <= 0) return;
+    d.lastW = width;
+    d.lastH = height;
+    const QualitySettings& q = settings_;
+
+    // Camera.
+    const int sw = std::max(1, int(float(width) * q.resolutionScale));
+    const int sh = std::max(1, int(float(height) * q.resolutionScale));
+    const Camera& cam = list.camera;
+    glm::mat4 view = glm::lookAt(cam.position, cam.target, cam.up);
+    glm::mat4 proj = glm::perspective(glm::radians(cam.fovYDegrees), float(width) / float(height),
+                                      cam.nearPlane, cam.farPlane);
+    glm::mat4 viewProj = proj * view;
+
+    // Instances grouped by mesh, texture and whether they cast shadows.
+    struct Group {
+        MeshId mesh;
+        TextureId texture;
+        bool casts;
+        std::size_t first, count;
+    };
+    std::vector<std::size_t> order(list.items.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto key = [&](std::size_t i) {
+        const DrawItem& it = list.items[i];
+        return std::tuple(it.mesh, it.material.texture, !it.castsShadow);
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+    d.instances.clear();
+    std::vector<Group> groups;
+    for (std::size_t i : order) {
+        const DrawItem& it = list.items[i];
+        if (it.mesh == 0 || it.mesh > d.meshes.size()) continue;
+        if (groups.empty() || groups.back().mesh != it.mesh || groups.back().texture != it.material.texture ||
+            groups.back().casts != it.castsShadow)
+            groups.push_back({it.mesh, it.material.texture, it.castsShadow, d.instances.size(), 0});
+        ++groups.back().count;
+        const Material& m = it.material;
+        d.instances.push_back({it.transform, toLinear(m.colour),
+                               glm::vec4(toLinear(m.emissionColour), m.emission ? 1.0f : 0.0f),
+                               glm::vec4(m.uvScale, 0, 0)});
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(d.instances.size() * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(d.instances.size() * sizeof(Instance)),
+                    d.instances.data());
+
+    auto drawGroups = [&](bool shadowPass) {
+        for (const Group& g : groups) {
+            if (shadowPass && !g.casts) continue;
+            const GpuMesh& m = d.meshes[g.mesh - 1];
+            glBindVertexArray(m.vao);
+            d.setInstanceAttribs(g.first);
+            if (!shadowPass) {
+                glBindTexture(GL_TEXTURE_2D, d.texture(g.texture));
+                glUniform1i(d.lit["uTextured"], g.texture != 0);
+            }
+            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(g.count));
+            ++stats_.drawCalls;
+            if (shadowPass) continue;
+            stats_.instances += int(g.count);
+            stats_.triangles += int(g.count) * m.indexCount / 3;
+        }
+    };
+
+    // Shadow map, fitted around the camera target and snapped to whole texels so it does not swim.
+    const glm::vec3 toLight = -glm::normalize(list.sun.direction);
+    const bool shadows = list.sun.shadows && q.shadowMapSize > 0 && d.shadowFbo;
+    glm::mat4 lightViewProj(1);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+    if (shadows) {
+        float r = list.sun.shadowDistance * 0.5f;
+        glm::vec3 up = std::abs(toLight.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+        glm::mat4 lightView = glm::lookAt(glm::vec3(0), -toLight, up);
+        glm::vec3 c = glm::vec3(lightView * glm::vec4(cam.target, 1));
+        float texel = 2 * r / float(q.shadowMapSize);
+        c.x = std::floor(c.x / texel) * texel;
+        c.y = std::floor(c.y / texel) * texel;
+        glm::mat4 lightProj = glm::ortho(c.x - r, c.x + r, c.y - r, c.y + r, -c.z - 150.0f, -c.z + 150.0f);
+        lightViewProj = lightProj * lightView;
+        glBindFramebuffer(GL_FRAMEBUFFER, d.shadowFbo);
+        glViewport(0, 0, q.shadowMapSize, q.shadowMapSize);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glUseProgram(d.shadow.id);
+        glUniformMatrix4fv(d.shadow["uLightViewProj"], 1, GL_FALSE, glm::value_ptr(lightViewProj));
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.0f);
+        glDisable(GL_CULL_FACE);  // thin and open shapes still cast
+        drawGroups(true);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_CULL_FACE);
+    }
+
+    // Scene target: the window itself, or a smaller buffer scaled up afterwards.
+    const bool scaled = sw != width || sh != height;
+    if (scaled) d.ensureSceneTarget(sw, sh);
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled ? d.sceneFbo : 0);
+    glViewport(0, 0, sw, sh);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    const glm::vec3 fogColour = toLinear(list.fog.colour);
+    const glm::vec3 fog(list.fog.start, 1.0f / std::max(1e-3f, list.fog.end - list.fog.start),
+                        list.fog.enabled ? 1.0f : 0.0f);
+    glUseProgram(d.lit.id);
+    glUniformMatrix4fv(d.lit["uViewProj"], 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniformMatrix4fv(d.lit["uLightViewProj"], 1, GL_FALSE, glm::value_ptr(lightViewProj));
+    glUniform1i(d.lit["uTex"], 0);
+    glUniform1i(d.lit["uShadow"], 1);
+    glUniform1i(d.lit["uShadowTaps"], shadows ? q.shadowTaps : 0);
+    glUniform1f(d.lit["uShadowTexel"], shadows ? 1.0f / float(q.shadowMapSize) : 0.0f);
+    glUniform3fv(d.lit["uToLight"], 1, glm::value_ptr(toLight));
+    glUniform3fv(d.lit["uLightColour"], 1, glm::value_ptr(toLinear(list.sun.colour) * list.sun.intensity));
+    glUniform3fv(d.lit["uAmbSky"], 1,
+                 glm::value_ptr(toLinear(list.sun.ambientSky) * list.sun.ambientIntensity));
+    glUniform3fv(d.lit["uAmbGround"], 1,
+                 glm::value_ptr(toLinear(list.sun.ambientGround) * list.sun.ambientIntensity));
+    glUniform3fv(d.lit["uCamPos"], 1, glm::value_ptr(cam.position));
+    glUniform3fv(d.lit["uFogColour"], 1, glm::value_ptr(fogColour));
+    glUniform3fv(d.lit["uFog"], 1, glm::value_ptr(fog));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadows ? d.shadowTex : 0);
+    glActiveTexture(GL_TEXTURE0);
+    drawGroups(false);
+
+    // Sky last among opaque things: only pixels nothing covered pay for it.
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(d.sky.id);
+    glm::mat4 invViewProj = glm::inverse(viewProj);
+    glUniformMatrix4fv(d.sky["uInvViewProj"], 1, GL_FALSE, glm::value_ptr(invViewProj));
+    glUniform3fv(d.sky["uCamPos"], 1, glm::value_ptr(cam.position));
+    glUniform3fv(d.sky["uZenith"], 1, glm::value_ptr(toLinear(list.sky.zenith)));
+    glUniform3fv(d.sky["uHorizon"], 1, glm::value_ptr(toLinear(list.sky.horizon)));
+    glUniform3fv(d.sky["uGround"], 1, glm::value_ptr(toLinear(list.sky.ground)));
+    glUniform3fv(d.sky["uToSun"], 1, glm::value_ptr(toLight));
+    glUniform3fv(d.sky["uSunColour"], 1, glm::value_ptr(toLinear(list.sun.colour)));
+    glUniform1i(d.sky["uKind"], int(list.sky.kind));
+    glUniform1i(d.sky["uDetail"], q.skyDetail ? 1 : 0);
+    glUniform1f(d.sky["uClouds"], list.sky.cloudCover);
+    glUniform3fv(d.sky["uFogColour"], 1, glm::value_ptr(fogColour));
+    glUniform1f(d.sky["uFogOn"], list.fog.enabled ? 1.0f : 0.0f);
+    glUniform1i(d.sky["uNoise"], 0);
+    glBindTexture(GL_TEXTURE_2D, d.skyNoise);
+    glBindVertexArray(d.emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+
+    // Sprites and particles: camera-facing quads, blended over the opaque frame.
+    glm::vec3 camRight(view[0][0], view[1][0], view[2][0]), camUp(view[0][1], view[1][1], view[2][1]);
+    struct Batch {
+        GLuint texture;
+        bool additive;
+        std::size_t first, count;
+    };
+    std::vector<Batch> batches;
+    d.spriteVerts.clear();
+    auto pushQuad = [&](glm::vec3 c, glm::vec3 ax, glm::vec3 ay, glm::vec4 colour, float mode, GLuint tex,
+                        bool additive) {
+        if (batches.empty() || batches.back().texture != tex || batches.back().additive != additive)
+            batches.push_back({tex, additive, d.spriteVerts.size(), 0});
+        SpriteVertex v[4] = {{c - ax - ay, {0, 1}, colour, mode},
+                             {c + ax - ay, {1, 1}, colour, mode},
+                             {c + ax + ay, {1, 0}, colour, mode},
+                             {c - ax + ay, {0, 0}, colour, mode}};
+        for (int k : {0, 1, 2, 0, 2, 3}) d.spriteVerts.push_back(v[k]);
+        batches.back().count += 6;
+    };
+    for (const WorldSprite& s : list.sprites) {
+        pushQuad(s.position, camRight * s.size.x * 0.5f, camUp * s.size.y * 0.5f, toLinear(s.tint),
+                 s.texture ? 0.0f : 1.0f, d.texture(s.texture), s.additive);
+    }
+    for (const ParticleDraw& pd : list.particles) {
+        const bool weather = pd.look != ParticleLook::Spark;
+        const std::size_t step =
+            weather && q.particleFraction < 1 ? std::size_t(std::lround(1 / q.particleFraction)) : 1;
+        for (std::size_t i = 0; i < pd.particles.size(); i += step) {
+            const Particle& p = pd.particles[i];
+            glm::vec4 colour = toLinear(p.colour);
+            if (pd.look == ParticleLook::SnowFlake) {
+                pushQuad(p.position, camRight * p.size, camUp * p.size, colour, 1, d.white, false);
+                continue;
+            }
+            // Streaks stretch along their motion, facing the camera around that axis.
+            float speed = glm::length(p.velocity);
+            glm::vec3 axis = speed > 1e-4f ? p.velocity / speed : glm::vec3(0, 1, 0);
+            glm::vec3 side = glm::cross(axis, cam.position - p.position);
+            float sl = glm::length(side);
+            side = sl > 1e-5f ? side / sl : camRight;
+            float len = std::max(speed * (pd.look == ParticleLook::Spark ? 0.025f : 0.035f), p.size * 2);
+            pushQuad(p.position, side * p.size, axis * len * 0.5f, colour, 2, d.white,
+                     pd.look == ParticleLook::Spark);
+        }
+    }
+    if (!d.spriteVerts.empty()) {
+        glEnable(GL_BLEND);
+        glUseProgram(d.sprite.id);
+        glUniformMatrix4fv(d.sprite["uViewProj"], 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform3fv(d.sprite["uCamPos"], 1, glm::value_ptr(cam.position));
+        glUniform3fv(d.sprite["uFogColour"], 1, glm::value_ptr(fogColour));
+        glUniform3fv(d.sprite["uFog"], 1, glm::value_ptr(fog));
+        glUniform1i(d.sprite["uTex"], 0);
+        glBindVertexArray(d.spriteVao);
+        glBindBuffer(GL_ARRAY_BUFFER, d.spriteVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(d.spriteVerts.size() * sizeof(SpriteVertex)),
+                     d.spriteVerts.data(), GL_STREAM_DRAW);
+        for (const Batch& b : batches) {
+            if (b.additive)
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            else
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glBindTexture(GL_TEXTURE_2D, b.texture);
+            glDrawArrays(GL_TRIANGLES, GLint(b.first), GLsizei(b.count));
+            ++stats_.drawCalls;
+        }
+    }
+
+    if (scaled) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.sceneFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    // UI, in the order given, batched while the texture stays the same.
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    d.uiVerts.clear();
+    batches.clear();
+    auto uiQuad = [&](glm::vec2 p0, glm::vec2 p1, glm::vec2 l0, glm::vec2 l1, glm::vec2 size, glm::vec4 uv,
+                      glm::vec4 colour, glm::vec4 params, GLuint tex) {
+        if (batches.empty() || batches.back().texture != tex)
+            batches.push_back({tex, false, d.uiVerts.size(), 0});
+        UiVertex v[4] = {{p0, l0, size, {uv.x, uv.y}, colour, params},
+                         {{p1.x, p0.y}, {l1.x, l0.y}, size, {uv.z, uv.y}, colour, params},
+                         {p1, l1, size, {uv.z, uv.w}, colour, params},
+                         {{p0.x, p1.y}, {l0.x, l1.y}, size, {uv.x, uv.w}, colour, params}};
+        for (int k : {0, 1, 2, 0, 2, 3}) d.uiVerts.push_back(v[k]);
+        batches.back().count += 6;
+    };
+    for (const UiItem& item : list.ui) {
+        if (const auto* r = std::get_if<UiRect>(&item)) {
+            float method = float(int(r->fillMethod) + (r->fillFromEnd ? 4 : 0));
+            glm::vec4 params(r->cornerRadius, std::clamp(r->fill, 0.0f, 1.0f), method,
+                             r->texture ? 1.0f : 0.0f);
+            if (r->fill <= 0) continue;
+            uiQuad(r->position, r->position + r->size, {0, 0}, r->size, r->size, r->uv, r->colour, params,
+                   r->texture ? d.texture(r->texture) : d.white);
+        } else {
+            const auto& t = std::get<UiText>(item);
+            auto& entry = atlasEntry(d.fonts, d.noFont, t.font, t.pixelSize);
+            // Sizes between baked ones are scaled from the nearest bake.
+            float scale = t.pixelSize / entry.first->pixelSize();
+            TextStyle style{t.hAlign, t.vAlign, t.wrap, t.lineSpacing};
+            TextBox box{0, 0, t.size.x / scale, t.size.y / scale};
+            TextLayout layout = layoutText(*entry.first, t.text, box, style);
+            glm::vec4 params(0, 1, 0, 2);
+            for (const GlyphQuad& g : layout.quads) {
+                glm::vec2 p0 = t.position + glm::vec2(g.x0, g.y0) * scale;
+                glm::vec2 p1 = t.position + glm::vec2(g.x1, g.y1) * scale;
+                uiQuad(p0, p1, {0, 0}, p1 - p0, p1 - p0, {g.u0, g.v0, g.u1, g.v1}, t.colour, params,
+                       entry.second);
+            }
+        }
+    }
+    if (!d.uiVerts.empty()) {
+        glUseProgram(d.ui.id);
+        glUniform2f(d.ui["uScreen"], float(width), float(height));
+        glUniform1i(d.ui["uTex"], 0);
+        glBindVertexArray(d.uiVao);
+        glBindBuffer(GL_ARRAY_BUFFER, d.uiVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(d.uiVerts.size() * sizeof(UiVertex)), d.uiVerts.data(),
+                     GL_STREAM_DRAW);
+        for (const Batch& b : batches) {
+            glBindTexture(GL_TEXTURE_2D, b.texture);
+            glDrawArrays(GL_TRIANGLES, GLint(b.first), GLsizei(b.count));
+            ++stats_.drawCalls;
+        }
+    }
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+}
+
+std::vector<std::uint8_t> Renderer::readPixels(int* width, int* height) const {
+    const int w = impl_->lastW, h = impl_->lastH;
+    if (width) *width = w;
+    if (height) *height = h;
+    std::vector<std::uint8_t> px(std::size_t(w) * h * 4);
+    if (px.empty()) return px;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    // GL rows run bottom-up; images top-down.
+    const std::size_t row = std::size_t(w) * 4;
+    for (int y = 0; y < h / 2; ++y)
+        std::swap_ranges(px.begin() + y * row, px.begin() + (y + 1) * row, px.begin() + (h - 1 - y) * row);
+    for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    return px;
+}
+
+bool Renderer::screenshot(const std::filesystem::path& path) const {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> px = readPixels(&w, &h);
+    if (px.empty() || !stbi_write_png(path.string().c_str(), w, h, 4, px.data(), w * 4)) {
+        logLine("Screenshot not written: " + path.string());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ts::gfx

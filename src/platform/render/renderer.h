@@ -1,0 +1,76 @@
+#pragma once
+// OpenGL 3.3 core renderer that draws one RenderList per frame. Needs a current GL context (see
+// Window). Meshes, textures and fonts are created once and referred to by id in the render list.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/render/mesh.h"
+#include "platform/render/render_list.h"
+
+namespace ts::gfx {
+
+enum class Quality { Low, Medium, High };
+
+struct QualitySettings {
+    int shadowMapSize = 2048;    // 0: no shadows
+    int shadowTaps = 4;          // bilinear PCF lookups per pixel (each is a 2x2 compare)
+    float resolutionScale = 1;   // of the 3D frame; the UI is always drawn at full resolution
+    float particleFraction = 1;  // share of weather particles drawn
+    bool skyDetail = true;       // clouds, stars
+};
+QualitySettings qualitySettings(Quality quality);
+
+struct FrameStats {
+    int drawCalls = 0;
+    int instances = 0;
+    int triangles = 0;
+};
+
+class Renderer {
+  public:
+    // Nullptr with a reason when the shaders do not build on this driver.
+    static std::unique_ptr<Renderer> create(std::string* error);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // The same shape asked twice gives the same id.
+    MeshId mesh(const MeshShape& shape);
+    // PNG/JPEG via stb_image. A file that cannot be read is logged with its path and replaced by a
+    // magenta checker, so the id is always usable.
+    TextureId loadTexture(const std::filesystem::path& path);
+    TextureId createTexture(int width, int height, const std::uint8_t* rgba, bool srgb = true,
+                            bool repeat = true);
+    // A missing font is logged and drawn as solid blocks.
+    FontId loadFont(const std::filesystem::path& path);
+    // The atlas that UiText of this font and size is laid out with, for measuring.
+    const FontAtlas& fontAtlas(FontId font, float pixelSize);
+
+    void setQuality(Quality quality);
+    // A preset of one's own, e.g. High without shadows on a weak device.
+    void setQualitySettings(const QualitySettings& settings);
+    Quality quality() const { return quality_; }
+    const QualitySettings& settings() const { return settings_; }
+
+    // Draws into the window's back buffer; call before Window::swapBuffers.
+    void render(const RenderList& list, int width, int height);
+    const FrameStats& stats() const { return stats_; }
+
+    // The last rendered frame, RGBA, top row first.
+    std::vector<std::uint8_t> readPixels(int* width, int* height) const;
+    // Writes the last rendered frame as PNG; false (and a log line) on failure.
+    bool screenshot(const std::filesystem::path& path) const;
+
+  private:
+    Renderer();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    Quality quality_ = Quality::High;
+    QualitySettings settings_;
+    FrameStats stats_;
+};
+
+}  // namespace ts::gfx

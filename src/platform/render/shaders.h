@@ -1,0 +1,277 @@
+#pragma once
+// GLSL 3.30 sources. Colours arrive linear; the default framebuffer is not sRGB, so the 3D passes
+// encode gamma themselves (2.0, see kLitFs).
+namespace ts::gfx::shaders {
+
+// Lighting is done per vertex (the primitives are flat-shaded and the ground is tessellated) and
+// only the texture, the shadow lookups and gamma run per pixel: on a software rasteriser every
+// per-pixel instruction is paid a million times a frame.
+inline constexpr const char* kLitVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec3 aColour;
+layout(location = 4) in vec4 iM0;
+layout(location = 5) in vec4 iM1;
+layout(location = 6) in vec4 iM2;
+layout(location = 7) in vec4 iM3;
+layout(location = 8) in vec4 iColour;
+layout(location = 9) in vec4 iEmission;
+layout(location = 10) in vec4 iUvScale;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform float uShadowTexel;
+uniform vec3 uToLight;
+uniform vec3 uLightColour;
+uniform vec3 uAmbSky;
+uniform vec3 uAmbGround;
+uniform vec3 uCamPos;
+uniform vec3 uFog;  // start, 1 / (end - start), on
+out vec2 vUv;
+out vec3 vBase;  // ambient and emission
+out vec3 vSun;   // what the sun adds where it is not shadowed
+out vec3 vLight;
+out float vFog;
+void main() {
+    mat4 m = mat4(iM0, iM1, iM2, iM3);
+    vec4 w = m * vec4(aPos, 1.0);
+    vec3 n = normalize(transpose(inverse(mat3(m))) * aNormal);
+    vec3 albedo = aColour * iColour.rgb;
+    float ndl = dot(n, uToLight);
+    vec3 v = normalize(uCamPos - w.xyz);
+    float spec = pow(max(dot(n, normalize(uToLight + v)), 0.0), 40.0) * 0.18;
+    vBase = albedo * mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5) + iEmission.rgb * iEmission.a;
+    vSun = ndl > 0.0 ? uLightColour * (albedo * ndl + vec3(spec)) : vec3(0.0);
+    vUv = aUv * iUvScale.xy;
+    vec4 l = uLightViewProj * w;
+    // Slope-scaled bias against acne on grazing faces.
+    float c = clamp(ndl, 0.2, 1.0);
+    vLight = l.xyz / l.w * 0.5 + 0.5;
+    vLight.z -= uShadowTexel * (1.0 + 2.5 * sqrt(1.0 - c * c) / c);
+    float f = uFog.z > 0.5 ? clamp((length(uCamPos - w.xyz) - uFog.x) * uFog.y, 0.0, 1.0) : 0.0;
+    vFog = f * f * (3.0 - 2.0 * f);
+    gl_Position = uViewProj * w;
+}
+)";
+
+inline constexpr const char* kLitFs = R"(#version 330 core
+in vec2 vUv;
+in vec3 vBase;
+in vec3 vSun;
+in vec3 vLight;
+in float vFog;
+uniform sampler2D uTex;
+uniform bool uTextured;
+uniform sampler2DShadow uShadow;
+uniform int uShadowTaps;
+uniform float uShadowTexel;
+uniform vec3 uFogColour;
+out vec4 frag;
+
+// Outside the map the border (depth 1) answers "lit", so there is no per-pixel branch.
+float sunVisible() {
+    vec3 p = vec3(vLight.xy, min(vLight.z, 1.0));
+    if (uShadowTaps == 1) return texture(uShadow, p);
+    float o = 0.75 * uShadowTexel;
+    float s = texture(uShadow, p + vec3(-o, -o * 2.0, 0.0));
+    s += texture(uShadow, p + vec3(o * 2.0, -o, 0.0));
+    s += texture(uShadow, p + vec3(-o * 2.0, o, 0.0));
+    s += texture(uShadow, p + vec3(o, o * 2.0, 0.0));
+    return s * 0.25;
+}
+
+void main() {
+    vec3 t = vec3(1.0);
+    if (uTextured) {  // uniform: untextured draws skip the fetch entirely
+        t = texture(uTex, vUv).rgb;
+        t *= t;
+    }
+    vec3 c = t * vBase;
+    if (uShadowTaps == 0) c += t * vSun;
+    else c += t * vSun * sunVisible();
+    c = mix(c, uFogColour, vFog);
+    frag = vec4(sqrt(c), 1.0);  // gamma 2.0: close to sRGB and far cheaper than pow
+}
+)";
+
+inline constexpr const char* kShadowVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 4) in vec4 iM0;
+layout(location = 5) in vec4 iM1;
+layout(location = 6) in vec4 iM2;
+layout(location = 7) in vec4 iM3;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0); }
+)";
+
+inline constexpr const char* kShadowFs = R"(#version 330 core
+void main() {}
+)";
+
+inline constexpr const char* kSkyVs = R"(#version 330 core
+uniform mat4 uInvViewProj;
+noperspective out vec4 vFar;
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    vFar = uInvViewProj * vec4(p, 1.0, 1.0);  // linear in screen space; divided per pixel
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFs = R"(#version 330 core
+noperspective in vec4 vFar;
+uniform vec3 uCamPos;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uToSun;
+uniform vec3 uSunColour;
+uniform int uKind;  // 0 gradient, 1 day, 2 night
+uniform int uDetail;
+uniform float uClouds;
+uniform sampler2D uNoise;  // tiling value noise, baked once
+uniform vec3 uFogColour;
+uniform float uFogOn;
+out vec4 frag;
+
+void main() {
+    vec3 ray = normalize(vFar.xyz / vFar.w - uCamPos);
+    float y = ray.y;
+    vec3 c = y > 0.0 ? mix(uHorizon, uZenith, sqrt(y)) : mix(uHorizon, uGround, min(-y * 4.0, 1.0));
+    float s = max(dot(ray, uToSun), 0.0);
+    if (uKind == 1) {
+        float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+        c += uSunColour * (smoothstep(0.9990, 0.9995, s) * 4.0 + s8 * s4 * 0.18);
+        if (uDetail == 1 && y > 0.0) {
+            float n = texture(uNoise, ray.xz / (y + 0.12) * 0.09).r;
+            float cover = smoothstep(1.0 - uClouds, 1.0 - uClouds + 0.35, n) * smoothstep(0.0, 0.25, y);
+            c = mix(c, vec3(1.0), cover * 0.85);
+        }
+    } else if (uKind == 2) {
+        // The night light shines from the moon.
+        float s2 = s * s, s8 = s2 * s2 * s2 * s2;
+        c += vec3(0.9, 0.92, 1.0) * (smoothstep(0.9993, 0.9996, s) * 2.0 + s8 * s8 * s8 * 0.08);
+        if (uDetail == 1 && y > 0.0) {
+            float n = texture(uNoise, ray.xz / (y + 0.3) * 3.1).g;
+            c += vec3(smoothstep(0.93, 1.0, n)) * 0.9 * smoothstep(0.02, 0.2, y);
+        }
+    }
+    if (uFogOn > 0.5) c = mix(c, uFogColour, (1.0 - smoothstep(0.0, 0.12, abs(y))) * 0.85);
+    frag = vec4(sqrt(max(c, vec3(0.0))), 1.0);
+}
+)";
+
+// Sprites and particles, built on the CPU as camera-facing quads.
+inline constexpr const char* kSpriteVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColour;
+layout(location = 3) in float aMode;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColour;
+out float vDist;
+flat out int vMode;
+uniform vec3 uCamPos;
+void main() {
+    vUv = aUv;
+    vColour = aColour;
+    vMode = int(aMode + 0.5);
+    vDist = length(aPos - uCamPos);
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+inline constexpr const char* kSpriteFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColour;
+in float vDist;
+flat in int vMode;
+uniform sampler2D uTex;
+uniform vec3 uFogColour;
+uniform vec3 uFog;
+out vec4 frag;
+void main() {
+    vec4 c = vColour;
+    vec2 d = vUv * 2.0 - 1.0;
+    if (vMode == 0) {
+        vec4 t = texture(uTex, vUv);
+        c *= vec4(t.rgb * t.rgb, t.a);
+    }
+    else if (vMode == 1) c.a *= clamp(1.0 - dot(d, d), 0.0, 1.0);  // soft dot
+    else c.a *= clamp(1.0 - abs(d.x), 0.0, 1.0) * clamp(1.0 - d.y * d.y, 0.0, 1.0);  // streak
+    c.a *= smoothstep(1.5, 4.0, vDist);  // drops right at the lens would smear across the view
+    if (c.a < 0.004) discard;
+    if (uFog.z > 0.5) c.rgb = mix(c.rgb, uFogColour, clamp((vDist - uFog.x) * uFog.y, 0.0, 1.0));
+    frag = vec4(sqrt(max(c.rgb, vec3(0.0))), c.a);
+}
+)";
+
+inline constexpr const char* kUiVs = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aLocal;
+layout(location = 2) in vec2 aSize;
+layout(location = 3) in vec2 aUv;
+layout(location = 4) in vec4 aColour;
+layout(location = 5) in vec4 aParams;  // radius, fill, fill method (+4 from the end), mode
+uniform vec2 uScreen;
+out vec2 vLocal;
+out vec2 vUv;
+out vec4 vColour;
+flat out vec2 vSize;
+flat out vec4 vParams;
+void main() {
+    vLocal = aLocal;
+    vUv = aUv;
+    vColour = aColour;
+    vSize = aSize;
+    vParams = aParams;
+    gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kUiFs = R"(#version 330 core
+in vec2 vLocal;
+in vec2 vUv;
+in vec4 vColour;
+flat in vec2 vSize;
+flat in vec4 vParams;
+uniform sampler2D uTex;
+out vec4 frag;
+void main() {
+    int mode = int(vParams.w + 0.5);
+    vec4 c = vColour;
+    if (mode == 2) {
+        c.a *= texture(uTex, vUv).r;
+    } else {
+        if (mode == 1) {
+            c *= texture(uTex, vUv);
+        }
+        vec2 half_ = vSize * 0.5;
+        float r = min(vParams.x, min(half_.x, half_.y));
+        vec2 q = abs(vLocal - half_) - (half_ - vec2(r));
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+        c.a *= clamp(0.5 - d, 0.0, 1.0);
+        float fill = vParams.y;
+        if (fill < 1.0) {
+            int method = int(vParams.z + 0.5);
+            bool fromEnd = method >= 4;
+            method = method & 3;
+            float t;
+            if (method == 0) t = vLocal.x / vSize.x;
+            else if (method == 1) t = 1.0 - vLocal.y / vSize.y;
+            else {
+                vec2 p = vLocal - half_;
+                float a = atan(p.x, -p.y);
+                t = (a < 0.0 ? a + 6.2831853 : a) / 6.2831853;
+            }
+            if (fromEnd) t = 1.0 - t;
+            if (t > fill) discard;
+        }
+    }
+    if (c.a <= 0.0) discard;
+    frag = c;
+}
+)";
+
+}  // namespace ts::gfx::shaders

@@ -1,0 +1,218 @@
+#include "platform/render/window.h"
+
+#include "platform/device.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <malloc.h>
+
+#include <map>
+
+namespace ts::gfx {
+
+
+
+void tuneAllocatorForSoftwareGl() {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+}
+
+Key keyFromSdl(int code) {
+    switch (code) {
+        case SDLK_UP:
+            return Key::Up;
+        case SDLK_DOWN:
+            return Key::Down;
+        case SDLK_LEFT:
+            return Key::Left;
+        case SDLK_RIGHT:
+            return Key::Right;
+        case SDLK_w:
+            return Key::W;
+        case SDLK_a:
+            return Key::A;
+        case SDLK_s:
+            return Key::S;
+        case SDLK_d:
+            return Key::D;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return Key::Return;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            return Key::Escape;
+        case SDLK_SPACE:
+            return Key::Space;
+        case SDLK_q:
+            return Key::Q;
+        case SDLK_e:
+            return Key::E;
+        case SDLK_r:
+            return Key::R;
+        case SDLK_h:
+            return Key::H;
+        case SDLK_c:
+            return Key::C;
+        case SDLK_p:
+            return Key::P;
+        case SDLK_F11:
+            return Key::F11;
+        case SDLK_COMMA:
+            return Key::TiltLeft;
+        case SDLK_PERIOD:
+            return Key::TiltRight;
+        default:
+            return Key::Unknown;
+    }
+}
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::map<SDL_FingerID, int> fingers;
+    int nextFinger = 1;
+
+    ~Impl() {
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string* error) {
+    tuneAllocatorForSoftwareGl();
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return nullptr;
+    };
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (!initSdlSubsystem(SDL_INIT_VIDEO)) return fail(std::string("no display: ") + SDL_GetError());
+    std::unique_ptr<Window> w(new Window());
+    w->impl_ = std::make_unique<Impl>();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (config.hidden) flags |= SDL_WINDOW_HIDDEN;
+    if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w->impl_->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        config.width, config.height, flags);
+    if (!w->impl_->window) return fail(std::string("cannot create window: ") + SDL_GetError());
+    w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
+    if (!w->impl_->context) return fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
+    if (epoxy_gl_version() < 33)
+        return fail("OpenGL 3.3 needed, driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
+                    std::to_string(epoxy_gl_version() % 10));
+    w->fullscreen_ = config.fullscreen;
+    w->setVsync(config.vsync);
+    return w;
+}
+
+Window::~Window() = default;
+
+std::vector<WindowEvent> Window::pollEvents() {
+    std::vector<WindowEvent> out;
+    SDL_Event e;
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(impl_->window, &ww, &wh);
+    while (SDL_PollEvent(&e)) {
+        WindowEvent ev;
+        switch (e.type) {
+            case SDL_QUIT:
+                out.push_back(ev);
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    ev.type = WindowEventType::Resize;
+                    ev.width = width();
+                    ev.height = height();
+                    out.push_back(ev);
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                ev.type = e.type == SDL_KEYDOWN ? WindowEventType::KeyDown : WindowEventType::KeyUp;
+                ev.key = keyFromSdl(e.key.keysym.sym);
+                ev.repeat = e.key.repeat != 0;
+                if (ev.key != Key::Unknown) out.push_back(ev);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                ev.type =
+                    e.type == SDL_MOUSEBUTTONDOWN ? WindowEventType::PointerDown : WindowEventType::PointerUp;
+                ev.x = float(e.button.x);
+                ev.y = float(e.button.y);
+                out.push_back(ev);
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                ev.type = WindowEventType::PointerMove;
+                ev.x = float(e.motion.x);
+                ev.y = float(e.motion.y);
+                out.push_back(ev);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                // Touch ids are arbitrary 64-bit values; the game wants small stable numbers.
+                auto& ids = impl_->fingers;
+                auto it = ids.find(e.tfinger.fingerId);
+                if (it == ids.end()) it = ids.emplace(e.tfinger.fingerId, impl_->nextFinger++).first;
+                ev.pointer = it->second;
+                ev.type = e.type == SDL_FINGERDOWN ? WindowEventType::PointerDown
+                          : e.type == SDL_FINGERUP ? WindowEventType::PointerUp
+                                                   : WindowEventType::PointerMove;
+                ev.x = e.tfinger.x * float(ww);
+                ev.y = e.tfinger.y * float(wh);
+                if (e.type == SDL_FINGERUP) {
+                    ids.erase(it);
+                    if (ids.empty()) impl_->nextFinger = 1;
+                }
+                out.push_back(ev);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return out;
+}
+
+void Window::swapBuffers() {
+    SDL_GL_SwapWindow(impl_->window);
+}
+
+void Window::setFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+}
+
+bool Window::setVsync(bool on) {
+    return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0;
+}
+
+int Window::width() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+    return w;
+}
+
+int Window::height() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+    return h;
+}
+
+std::string Window::glRendererName() const {
+    const auto* s = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return s ? s : "";
+}
+
+}  // namespace ts::gfx
