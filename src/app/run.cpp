@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/components.h"
+#include "app/window_loop.h"
 #include "platform/engine.h"
 #include "platform/input_script.h"
 #include "platform/log.h"
@@ -18,6 +19,17 @@
 #include "progress/vehicles_cli.h"
 
 namespace ts {
+
+namespace {
+WindowLoop g_windowLoop = nullptr;
+}
+void setWindowLoop(WindowLoop loop) {
+    g_windowLoop = loop;
+}
+WindowLoop windowLoop() {
+    return g_windowLoop;
+}
+
 namespace {
 
 constexpr const char* kDefaultScene = "Sandbox";
@@ -38,6 +50,7 @@ Options:
   --input FILE        headless: play a scripted input file (see docs/headless.md)
   --data-dir DIR      keep preferences and saves in DIR (default: $XDG_DATA_HOME/tightspot)
   --seed N            seed of the game's random numbers (default: 1)
+  --screenshot PATH   render --frames N frames (default 60) in the window, then write a PNG
   --list-scenes       print the names of the scenes that can be loaded
   --help              show this help
 )";
@@ -51,6 +64,7 @@ struct Options {
     std::string dataDir;
     unsigned long long seed = 1;
     bool listScenes = false;
+    std::string screenshot;
 };
 
 template <class T>
@@ -109,8 +123,9 @@ int runGame(const Options& o, std::ostream& out, std::ostream& err) {
         err << "tightspot: " << *e << "\n";
         return 2;
     }
-    if (!o.headless) {
-        logLine("No window in this build yet: running headless");
+    if (!o.screenshot.empty() && o.headless) {
+        err << "tightspot: --screenshot needs the window; drop --headless\n";
+        return 2;
     }
     setLogConsole(LogConsole::Stdout);
     setLogFile(dataFolder() / "tightspot.log");
@@ -136,6 +151,29 @@ int runGame(const Options& o, std::ostream& out, std::ostream& err) {
 
     long long frames = o.frames;
     if (frames < 0 && o.seconds >= 0) frames = static_cast<long long>(std::ceil(o.seconds / kFrameSeconds));
+    if (!o.headless) {
+        std::string why = "this build has no window";
+        if (g_windowLoop) {
+            WindowRun run;
+            run.frames = frames < 0 && !o.screenshot.empty() ? 60 : frames;
+            run.screenshot = o.screenshot;
+            run.fixedClock = !o.screenshot.empty() || player.has_value();
+            run.script = player ? &*player : nullptr;
+            const int status = g_windowLoop(engine, run, &why);
+            if (status >= 0) {
+                prefs().flush();
+                setLogFile({});
+                setLogConsole(LogConsole::Stderr);
+                return status;
+            }
+        }
+        if (!o.screenshot.empty()) {
+            err << "tightspot: cannot take a screenshot: " << why << "\n";
+            setLogFile({});
+            return 2;
+        }
+        logLine("No display available (" + why + "): running headless");
+    }
     if (frames < 0) frames = 600;
     for (long long i = 0; i < frames && !engine.app().quitRequested(); ++i) {
         if (player) player->feed(engine);
@@ -186,6 +224,8 @@ int runTightSpot(const std::vector<std::string>& args, std::ostream& out, std::o
             o.listScenes = true;
         } else if (a == "--scene") {
             if (!value(o.scene)) return 2;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return 2;
         } else if (a == "--input") {
             if (!value(o.inputFile)) return 2;
         } else if (a == "--data-dir") {

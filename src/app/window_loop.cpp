@@ -1,0 +1,115 @@
+#include "app/window_loop.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <map>
+
+#include "platform/audio/audio_device.h"
+#include "platform/engine.h"
+#include "platform/input_script.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window.h"
+#include "platform/render_components.h"
+#include "platform/scene_view.h"
+
+namespace ts {
+namespace {
+
+class GlResources : public RenderResources {
+  public:
+    explicit GlResources(gfx::Renderer& r) : r_(r) {}
+    gfx::MeshId mesh(const gfx::MeshShape& shape) override { return r_.mesh(shape); }
+    gfx::TextureId texture(const std::string& name) override {
+        auto it = textures_.find(name);
+        if (it != textures_.end()) return it->second;
+        // Names stay inside the textures folder; anything else shows the missing-texture checker.
+        const bool safe = name.find("..") == std::string::npos && name.front() != '/';
+        const gfx::TextureId id = r_.loadTexture(safe ? gameDataFolder() / "textures" / name : "");
+        textures_.emplace(name, id);
+        return id;
+    }
+    gfx::FontId font(bool bold) override {
+        gfx::FontId& id = bold ? bold_ : regular_;
+        if (!id) {
+            const char* file = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+            std::filesystem::path shipped = gameDataFolder() / "fonts" / file;
+            std::error_code ec;
+            id = r_.loadFont(std::filesystem::exists(shipped, ec)
+                                 ? shipped
+                                 : std::filesystem::path("/usr/share/fonts/truetype/dejavu") / file);
+        }
+        return id;
+    }
+
+  private:
+    gfx::Renderer& r_;
+    std::map<std::string, gfx::TextureId> textures_;
+    gfx::FontId regular_ = 0, bold_ = 0;
+};
+
+}  // namespace
+
+int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
+    gfx::WindowConfig config;
+    auto window = gfx::Window::create(config, noWindow);
+    if (!window) return -1;
+    auto renderer = gfx::Renderer::create(noWindow);
+    if (!renderer) return -1;
+    AudioDevice audio(engine.audio());
+    audio.open();  // logs once and stays silent without a device
+    GlResources resources(*renderer);
+    gfx::RenderList list;
+    Input& input = engine.input();
+    input.setScreenSize({static_cast<float>(window->width()), static_cast<float>(window->height())});
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+    for (long long frame = 0; run.frames < 0 || frame < run.frames; ++frame) {
+        for (const gfx::WindowEvent& e : window->pollEvents()) {
+            switch (e.type) {
+                case gfx::WindowEventType::Quit:
+                    return 0;
+                case gfx::WindowEventType::Resize:
+                    input.setScreenSize({static_cast<float>(e.width), static_cast<float>(e.height)});
+                    break;
+                case gfx::WindowEventType::KeyDown:
+                    if (e.key == Key::F11 && !e.repeat) window->toggleFullscreen();
+                    if (!e.repeat) input.keyDown(e.key);
+                    break;
+                case gfx::WindowEventType::KeyUp:
+                    input.keyUp(e.key);
+                    break;
+                case gfx::WindowEventType::PointerDown:
+                    input.pointer({PointerEvent::Down, e.pointer, {e.x, e.y}});
+                    break;
+                case gfx::WindowEventType::PointerMove:
+                    input.pointer({PointerEvent::Move, e.pointer, {e.x, e.y}});
+                    break;
+                case gfx::WindowEventType::PointerUp:
+                    input.pointer({PointerEvent::Up, e.pointer, {e.x, e.y}});
+                    break;
+            }
+        }
+        if (run.script) run.script->feed(engine);
+        const Uint64 now = SDL_GetPerformanceCounter();
+        float dt = static_cast<float>(static_cast<double>(now - last) / ticksPerSecond);
+        last = now;
+        if (run.fixedClock) dt = 1.0f / 60.0f;
+        engine.frame(std::clamp(dt, 0.0f, 0.25f));
+        if (engine.app().quitRequested() || !engine.scene()) break;
+        renderer->setQuality(qualityLevel() == QualityLevel::High ? gfx::Quality::High : gfx::Quality::Low);
+        const int w = window->width(), h = window->height();
+        buildRenderList(*engine.scene(), {static_cast<float>(w), static_cast<float>(h)}, resources, list);
+        renderer->render(list, w, h);
+        if (!run.screenshot.empty() && frame + 1 == run.frames) {
+            if (!renderer->screenshot(run.screenshot)) return 5;
+            logLine("Screenshot written to " + run.screenshot.string());
+        }
+        window->swapBuffers();
+    }
+    return 0;
+}
+
+}  // namespace ts
