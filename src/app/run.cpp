@@ -8,6 +8,7 @@
 
 #include "app/components.h"
 #include "app/window_loop.h"
+#include "level/autopilot.h"
 #include "platform/engine.h"
 #include "platform/input_script.h"
 #include "platform/log.h"
@@ -51,6 +52,7 @@ Options:
   --data-dir DIR      keep preferences and saves in DIR (default: $XDG_DATA_HOME/tightspot)
   --seed N            seed of the game's random numbers (default: 1)
   --screenshot PATH   render --frames N frames (default 60) in the window, then write a PNG
+  --autopilot         let the autopilot close the start panel and park the car (a level scene)
   --list-scenes       print the names of the scenes that can be loaded
   --help              show this help
 )";
@@ -65,6 +67,7 @@ struct Options {
     unsigned long long seed = 1;
     bool listScenes = false;
     std::string screenshot;
+    bool autopilot = false;
 };
 
 template <class T>
@@ -147,6 +150,7 @@ int runGame(const Options& o, std::ostream& out, std::ostream& err) {
         setLogFile({});
         return 3;
     }
+    if (o.autopilot) scene->createObject("Autopilot").AddComponent<Autopilot>();
     engine.setScene(std::move(scene));
 
     long long frames = o.frames;
@@ -220,6 +224,8 @@ int runTightSpot(const std::vector<std::string>& args, std::ostream& out, std::o
             return 0;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--autopilot") {
+            o.autopilot = true;
         } else if (a == "--list-scenes") {
             o.listScenes = true;
         } else if (a == "--scene") {

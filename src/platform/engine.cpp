@@ -48,6 +48,7 @@ Scene& Engine::setScene(std::unique_ptr<Scene> scene) {
     scene_.reset();  // the old scene's OnDisable/OnDestroy run before the new scene wakes
     scene_ = std::move(scene);
     accumulator_ = 0.0;
+    paused_ = false;
     scene_->start();
     return *scene_;
 }
@@ -81,7 +82,8 @@ void Engine::frame(float realSeconds) {
     t.frameCount++;
     t.unscaledDeltaTime = realSeconds;
     t.unscaledTime += realSeconds;
-    const float scaled = std::min(realSeconds, t.maximumDeltaTime) * std::max(t.timeScale, 0.0f);
+    const float scaled =
+        paused_ ? 0.0f : std::min(realSeconds, t.maximumDeltaTime) * std::max(t.timeScale, 0.0f);
     t.deltaTime = scaled;
     t.time += scaled;
 

@@ -60,6 +60,12 @@ class Engine {
     Scene& setScene(std::unique_ptr<Scene> scene);
 
     void setSceneSource(SceneSource* source) { source_ = source; }
+
+    // A paused game: scaled time, physics, delayed calls and scaled tweens stand still; input, the
+    // UI, real-time tweens and frame ticks go on (so a pause dialogue works). The time scale itself
+    // is left alone. A scene change ends the pause.
+    void setPaused(bool on) { paused_ = on; }
+    bool paused() const { return paused_; }
     // Asks for a scene change; it happens at the end of the current frame. An unknown name logs
     // one line and keeps the current scene; false then.
     bool LoadScene(const std::string& name);
@@ -93,6 +99,7 @@ class Engine {
     std::unique_ptr<SceneSource::Build> asyncBuild_;
     std::shared_ptr<SceneLoadJob> asyncJob_;
     double accumulator_ = 0.0;
+    bool paused_ = false;
     int fixedStepsLastFrame_ = 0;
     std::vector<std::function<void()>> frameEndHooks_;
     std::vector<std::function<void()>> inputHooks_;

@@ -14,8 +14,13 @@ void Input::keyUp(Key k) {
     held_[idx(k)] = false;
 }
 
+void Input::takeQueuedPointerEvents() {
+    events_.insert(events_.end(), queued_.begin(), queued_.end());
+    queued_.clear();
+}
+
 void Input::pointer(PointerEvent e) {
-    events_.push_back(e);
+    queued_.push_back(e);
     if (e.id < 0 || e.id >= static_cast<int>(pointers_.size())) return;
     auto& p = pointers_[static_cast<size_t>(e.id)];
     p.pos = e.position;

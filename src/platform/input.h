@@ -30,7 +30,10 @@ class Input {
     bool GetKey(Key k) const { return held_[idx(k)]; }
     bool GetKeyDown(Key k) const { return down_[idx(k)]; }
     bool GetKeyUp(Key k) const { return up_[idx(k)]; }
+    // Pointer events of this frame. Events fed while a frame runs (an autopilot's tap) wait for the
+    // next frame's input step instead of being lost at the end of this one.
     const std::vector<PointerEvent>& pointerEvents() const { return events_; }
+    void takeQueuedPointerEvents();
     bool pointerHeld(int id = 0) const;
     glm::vec2 pointerPosition(int id = 0) const;
     // Gravity in device axes, as an accelerometer reports it (x: right tilt, -1..1).
@@ -44,6 +47,7 @@ class Input {
     static size_t idx(Key k) { return static_cast<size_t>(k); }
     std::array<bool, static_cast<size_t>(Key::Count)> held_{}, down_{}, up_{};
     std::vector<PointerEvent> events_;
+    std::vector<PointerEvent> queued_;
     struct PointerState {
         bool held = false;
         glm::vec2 pos{0.0f};

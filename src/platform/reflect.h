@@ -88,6 +88,8 @@ struct ComponentType : RecordType {
     // The address fields are read at: the component as its own type.
     void* (*self)(Component*) = nullptr;
     std::map<std::string, MethodDesc, std::less<>> methods;
+    // Checks a loaded component once every reference is resolved; errors refuse the scene.
+    std::function<void(Component&, LoadContext&)> validate;
     const MethodDesc* findMethod(std::string_view n) const;
 };
 
@@ -104,6 +106,12 @@ class ComponentRegistry {
         Builder& field(std::string name, F B::*member) {
             static_assert(std::is_base_of_v<B, T>);
             addField<T, F>(type_, std::move(name), static_cast<F T::*>(member));
+            return *this;
+        }
+        Builder& validate(std::function<void(T&, LoadContext&)> fn) {
+            type_.validate = [fn = std::move(fn)](Component& c, LoadContext& ctx) {
+                fn(static_cast<T&>(c), ctx);
+            };
             return *this;
         }
         template <class B, class... A>

@@ -1,10 +1,12 @@
 #include "platform/scene_loader.h"
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <unordered_set>
 
 #include "platform/log.h"
+#include "platform/material.h"
 
 namespace ts {
 namespace {
@@ -136,7 +138,16 @@ struct Builder {
     }
 };
 
+std::map<std::string, SceneSectionExpander>& sectionExpanders() {
+    static std::map<std::string, SceneSectionExpander> expanders;
+    return expanders;
+}
+
 }  // namespace
+
+void registerSceneSection(const std::string& name, SceneSectionExpander expander) {
+    sectionExpanders()[name] = std::move(expander);
+}
 
 std::string SceneLoadResult::message() const {
     std::string m;
@@ -157,16 +168,68 @@ SceneLoadResult buildScene(const Json& doc, const std::string& file, const std::
         return r;
     }
     for (auto& [key, v] : doc.items())
-        if (key != "objects" && key != "settings" && key != "comment")
+        if (key != "objects" && key != "settings" && key != "comment" && key != "sections" &&
+            key != "materials")
             r.errors.push_back(file + ": unknown top-level key \"" + key + "\"");
     if (!doc.contains("objects") || !doc["objects"].is_array()) {
         r.errors.push_back(file + ": \"objects\" must be an array");
         return r;
     }
-    const Json& objects = doc["objects"];
+    Json objects = doc["objects"];
+    // Shared materials defined once for the file: {"Bay Paint": {"color": [1, 1, 1, 1]}, ...}.
+    if (doc.contains("materials")) {
+        if (!doc["materials"].is_object()) {
+            r.errors.push_back(file + ": \"materials\" must be an object");
+            return r;
+        }
+        b.ctx.objectPath = "materials";
+        for (auto& [name, def] : doc["materials"].items()) {
+            Json withName = def;
+            if (withName.is_object()) withName["name"] = name;
+            MaterialPtr m;
+            b.ctx.fieldPath = {name};
+            FieldCodec<MaterialPtr>::read(m, withName, b.ctx);
+        }
+        b.ctx.fieldPath.clear();
+        b.ctx.objectPath.clear();
+    }
+    if (doc.contains("sections")) {
+        if (!doc["sections"].is_object()) {
+            r.errors.push_back(file + ": \"sections\" must be an object");
+            return r;
+        }
+        for (auto& [name, section] : doc["sections"].items()) {
+            auto it = sectionExpanders().find(name);
+            if (it == sectionExpanders().end()) {
+                r.errors.push_back(file + ": unknown section \"" + name + "\"");
+                continue;
+            }
+            std::vector<std::string> errors;
+            Json made = it->second(section, errors);
+            for (auto& e : errors) r.errors.push_back(file + ": " + name + ": " + e);
+            if (made.is_array())
+                for (auto& o : made) objects.push_back(std::move(o));
+        }
+        if (!r.errors.empty()) return r;
+    }
     for (size_t i = 0; i < objects.size(); ++i) b.readObject(objects[i], nullptr, "", i);
     b.ctx.objectPath.clear();
     b.ctx.resolveAll(b.ids);
+    if (b.ctx.errors.empty()) {
+        std::function<void(SceneObject&)> check = [&](SceneObject& o) {
+            for (auto& c : o.components()) {
+                const ComponentType* t = ComponentRegistry::global().find(typeid(*c));
+                if (!t || !t->validate) continue;
+                b.ctx.objectPath = o.path();
+                b.ctx.component = t->name;
+                t->validate(*c, b.ctx);
+            }
+            for (SceneObject* ch : o.children()) check(*ch);
+        };
+        for (SceneObject* root : scene->roots()) check(*root);
+        b.ctx.objectPath.clear();
+        b.ctx.component.clear();
+    }
     for (auto& e : b.ctx.errors) r.errors.push_back(e);
     if (!r.errors.empty()) return r;  // the half-built scene is dropped here; none of it ever ran
     r.scene = std::move(scene);

@@ -2,6 +2,7 @@
 // Scenes as JSON files in data/scenes/<name>.json. A scene that has any error is refused whole:
 // every error is reported with file, object path and field, and nothing of it runs.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,12 @@ struct SceneLoadResult {
     std::vector<std::string> errors;  // empty when the scene loaded
     std::string message() const;      // all errors, one per line
 };
+
+// A named section of a scene file that game code turns into ordinary objects before the scene is
+// built (compact level descriptions, for example). It returns the objects to append, and reports
+// what is wrong through `errors` ("what", without the file name); any error refuses the scene.
+using SceneSectionExpander = std::function<Json(const Json& section, std::vector<std::string>& errors)>;
+void registerSceneSection(const std::string& name, SceneSectionExpander expander);
 
 // Builds a scene from already parsed JSON; `file` is used in messages.
 SceneLoadResult buildScene(const Json& doc, const std::string& file, const std::string& name);

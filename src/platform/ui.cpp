@@ -406,7 +406,8 @@ void UiSystem::pointerEvent(const PointerEvent& e, glm::vec2 screen) {
     }
 }
 
-void UiSystem::dispatch(const Input& input) {
+void UiSystem::dispatch(Input& input) {
+    input.takeQueuedPointerEvents();
     const glm::vec2 screen = input.screenSize();
     for (const PointerEvent& e : input.pointerEvents()) pointerEvent(e, screen);
     if (InputField* f = focusedRef_.get()) {

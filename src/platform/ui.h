@@ -226,7 +226,7 @@ class UiSystem : public SceneSystem {
     bool pointerOverUi(glm::vec2 screenPos, glm::vec2 screen) const { return hitTest(screenPos, screen); }
 
     // Feeds this frame's pointer and text input to the elements.
-    void dispatch(const Input& input);
+    void dispatch(Input& input);
     // Headless helper: presses and releases the pointer at the centre of the named active object.
     // Returns false (with the reason) when it is not on screen or something else is on top of it.
     bool click(const std::string& objectName, glm::vec2 screen, std::string* why = nullptr);

@@ -274,7 +274,8 @@ void registerVehicleComponents() {
         .field("torqueScale", &VehicleController::torqueScale)
         .field("engineSound", &VehicleController::engineSound)
         .field("canControl", &VehicleController::canControl)
-        .field("readKeyboard", &VehicleController::readKeyboard);
+        .field("readKeyboard", &VehicleController::readKeyboard)
+        .method("ToggleGear", &VehicleController::ToggleGear);
 }
 
 }  // namespace ts

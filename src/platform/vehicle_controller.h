@@ -94,6 +94,8 @@ class VehicleController : public Component {
     Gear gear() const { return gear_; }
     void setGear(Gear g) { gear_ = g; }
     void changeGear(bool reverse) { gear_ = reverse ? Gear::Reverse : Gear::Drive; }
+    // For an on-screen gear button.
+    void ToggleGear() { gear_ = gear_ == Gear::Drive ? Gear::Reverse : Gear::Drive; }
     float speedKmh() const;
     float engineRpm() const;
     const VehicleInput& lastInput() const { return input_; }

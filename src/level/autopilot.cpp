@@ -1,0 +1,348 @@
+#include "level/autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <queue>
+
+#include "level/game_manager.h"
+#include "level/level_manager.h"
+#include "level/parking.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/physics_components.h"
+#include "platform/reflect.h"
+#include "platform/ui.h"
+#include "platform/vehicle_controller.h"
+
+namespace ts {
+namespace {
+
+constexpr float kCell = 0.5f;
+constexpr float kApproach = 7.5f;  // straight run into the bay
+
+glm::vec2 ground(glm::vec3 p) {
+    return {p.x, p.z};
+}
+
+// An obstacle's footprint on the ground: an oriented rectangle (or a circle when halfX == halfZ == 0).
+struct Footprint {
+    glm::vec2 centre;
+    glm::vec2 axisX, axisZ;  // unit vectors
+    float halfX = 0, halfZ = 0, radius = 0;
+    float distance(glm::vec2 p) const {
+        const glm::vec2 d = p - centre;
+        if (radius > 0) return std::max(0.0f, glm::length(d) - radius);
+        const float dx = std::max(0.0f, std::abs(glm::dot(d, axisX)) - halfX);
+        const float dz = std::max(0.0f, std::abs(glm::dot(d, axisZ)) - halfZ);
+        return std::sqrt(dx * dx + dz * dz);
+    }
+};
+
+std::vector<Footprint> footprints(Scene& scene, SceneObject& car) {
+    std::vector<Footprint> out;
+    for (Collider* c : scene.findComponents<Collider>()) {
+        if (c->isTrigger || !c->isActiveAndEnabled()) continue;
+        SceneObject& o = c->object();
+        if (&o == &car || o.isChildOf(car)) continue;
+        const glm::vec3 s = glm::abs(o.lossyScale());
+        const glm::quat q = o.rotation();
+        Footprint f;
+        if (auto* box = dynamic_cast<BoxCollider*>(c)) {
+            const glm::vec3 half = box->size * s * 0.5f;
+            const glm::vec3 centre = o.transformPoint(box->center);
+            const glm::vec3 up = q * glm::vec3(0, 1, 0);
+            // Only what stands at car height: the ground (its top below the wheels) is not in the way.
+            const float top = centre.y + std::abs(up.y) * half.y +
+                              std::abs((q * glm::vec3(1, 0, 0)).y) * half.x +
+                              std::abs((q * glm::vec3(0, 0, 1)).y) * half.z;
+            const float bottom = centre.y - (top - centre.y);
+            if (top < 0.15f || bottom > 1.6f) continue;
+            f.centre = ground(centre);
+            glm::vec3 ax = q * glm::vec3(1, 0, 0), az = q * glm::vec3(0, 0, 1);
+            f.axisX = glm::normalize(glm::vec2(ax.x, ax.z) + glm::vec2(1e-6f, 0));
+            f.axisZ = glm::normalize(glm::vec2(az.x, az.z) + glm::vec2(0, 1e-6f));
+            f.halfX = half.x;
+            f.halfZ = half.z;
+        } else if (auto* cap = dynamic_cast<CapsuleCollider*>(c)) {
+            f.centre = ground(o.transformPoint(cap->center));
+            f.radius = cap->radius * std::max(s.x, s.z);
+        } else if (auto* sph = dynamic_cast<SphereCollider*>(c)) {
+            f.centre = ground(o.transformPoint(sph->center));
+            f.radius = sph->radius * std::max({s.x, s.y, s.z});
+        } else {
+            continue;
+        }
+        out.push_back(f);
+    }
+    return out;
+}
+
+struct Grid {
+    glm::vec2 origin;
+    int w = 0, h = 0;
+    std::vector<uint8_t> blocked;
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
+    bool free(int x, int y) const { return inside(x, y) && !blocked[static_cast<size_t>(y * w + x)]; }
+    glm::ivec2 cell(glm::vec2 p) const {
+        return {static_cast<int>(std::floor((p.x - origin.x) / kCell)),
+                static_cast<int>(std::floor((p.y - origin.y) / kCell))};
+    }
+    glm::vec2 centre(glm::ivec2 c) const { return origin + (glm::vec2(c) + 0.5f) * kCell; }
+    bool lineFree(glm::vec2 a, glm::vec2 b) const {
+        const float len = glm::length(b - a);
+        const int steps = std::max(1, static_cast<int>(len / (kCell * 0.5f)));
+        for (int i = 0; i <= steps; ++i) {
+            const glm::ivec2 c = cell(glm::mix(a, b, static_cast<float>(i) / static_cast<float>(steps)));
+            if (!free(c.x, c.y)) return false;
+        }
+        return true;
+    }
+};
+
+// A* over 8-connected cells; empty when there is no way.
+std::vector<glm::ivec2> search(const Grid& g, glm::ivec2 from, glm::ivec2 to) {
+    const auto idx = [&](glm::ivec2 c) { return static_cast<size_t>(c.y * g.w + c.x); };
+    std::vector<float> cost(static_cast<size_t>(g.w * g.h), 1e30f);
+    std::vector<int> came(static_cast<size_t>(g.w * g.h), -1);
+    using Item = std::pair<float, int>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+    const auto heuristic = [&](glm::ivec2 c) { return glm::length(glm::vec2(c - to)); };
+    cost[idx(from)] = 0;
+    open.push({heuristic(from), static_cast<int>(idx(from))});
+    while (!open.empty()) {
+        const auto [f, i] = open.top();
+        open.pop();
+        const glm::ivec2 c(i % g.w, i / g.w);
+        if (c == to) break;
+        if (f - heuristic(c) > cost[static_cast<size_t>(i)] + 1e-3f) continue;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (!dx && !dy) continue;
+                const glm::ivec2 n = c + glm::ivec2(dx, dy);
+                if (!g.free(n.x, n.y)) continue;
+                if (dx && dy && (!g.free(c.x + dx, c.y) || !g.free(c.x, c.y + dy))) continue;
+                const float nc = cost[static_cast<size_t>(i)] + ((dx && dy) ? 1.4142f : 1.0f);
+                if (nc < cost[idx(n)]) {
+                    cost[idx(n)] = nc;
+                    came[idx(n)] = i;
+                    open.push({nc + heuristic(n), static_cast<int>(idx(n))});
+                }
+            }
+    }
+    if (came[idx(to)] < 0 && from != to) return {};
+    std::vector<glm::ivec2> cells;
+    for (int i = static_cast<int>(idx(to)); i >= 0; i = came[static_cast<size_t>(i)]) {
+        cells.push_back({i % g.w, i / g.w});
+        if (glm::ivec2(i % g.w, i / g.w) == from) break;
+    }
+    std::reverse(cells.begin(), cells.end());
+    return cells;
+}
+
+Parking* bayOf(GameManager& gm) {
+    if (!gm.levelManager) return nullptr;
+    return gm.levelManager->object().GetComponentInChildren<Parking>();
+}
+
+}  // namespace
+
+void Autopilot::Start() {
+    gm_ = GameManager::Instance();
+}
+
+void Autopilot::tapStartButton() {
+    GameManager* gm = gm_.get();
+    if (!gm || !gm->StartPanel || !gm->StartPanel->activeInHierarchy()) return;
+    for (Button* b : gm->StartPanel->GetComponentsInChildren<Button>()) {
+        std::string why;
+        Input& in = Engine::current().input();
+        if (auto at = scene().system<UiSystem>().clickPoint(b->object().name(), in.screenSize(), &why)) {
+            in.pointer({PointerEvent::Down, 8, *at});
+            in.pointer({PointerEvent::Up, 8, *at});
+            logLine("Autopilot: tapped " + b->object().name());
+            return;
+        }
+    }
+}
+
+bool Autopilot::plan() {
+    GameManager* gm = gm_.get();
+    Parking* bay = gm ? bayOf(*gm) : nullptr;
+    if (!gm || !gm->vehicle || !bay) return false;
+    SceneObject& car = *gm->vehicle;
+    const glm::vec2 start = ground(car.position());
+    const glm::vec2 goal = ground(bay->object().position());
+    glm::vec2 along = ground(bay->object().forward());
+    along = glm::normalize(along + glm::vec2(0, 1e-6f));
+    const glm::vec2 approach = goal - along * kApproach;
+
+    const auto obstacles = footprints(scene(), car);
+    glm::vec2 lo = glm::min(glm::min(start, goal), approach) - glm::vec2(15.0f);
+    glm::vec2 hi = glm::max(glm::max(start, goal), approach) + glm::vec2(15.0f);
+    // Plan wide of the obstacles first, so corners are not cut; squeeze closer only when there is
+    // no other way.
+    Grid g;
+    std::vector<glm::ivec2> cells;
+    for (float margin : {clearance + 0.7f, clearance}) {
+        g = Grid{};
+        g.origin = lo;
+        g.w = static_cast<int>((hi.x - lo.x) / kCell) + 1;
+        g.h = static_cast<int>((hi.y - lo.y) / kCell) + 1;
+        g.blocked.assign(static_cast<size_t>(g.w * g.h), 0);
+        for (int y = 0; y < g.h; ++y)
+            for (int x = 0; x < g.w; ++x) {
+                const glm::vec2 p = g.centre({x, y});
+                for (const Footprint& f : obstacles)
+                    if (f.distance(p) < margin) {
+                        g.blocked[static_cast<size_t>(y * g.w + x)] = 1;
+                        break;
+                    }
+            }
+        // The car's own cell and the straight run into the bay are never blocked by the inflation.
+        const auto clear = [&](glm::vec2 p) {
+            const glm::ivec2 c = g.cell(p);
+            if (g.inside(c.x, c.y)) g.blocked[static_cast<size_t>(c.y * g.w + c.x)] = 0;
+        };
+        clear(start);
+        for (float t = 0; t <= kApproach; t += kCell * 0.5f) clear(approach + along * t);
+        cells = search(g, g.cell(start), g.cell(approach));
+        if (!cells.empty()) break;
+    }
+    if (cells.empty()) {
+        logLine("Autopilot: no way to the bay from here");
+        return false;
+    }
+    // Pull the string: keep only the corners the grid needs.
+    std::vector<glm::vec2> corners{start};
+    size_t i = 0;
+    while (i + 1 < cells.size()) {
+        size_t j = cells.size() - 1;
+        while (j > i + 1 && !g.lineFree(g.centre(cells[i]), g.centre(cells[j]))) --j;
+        corners.push_back(g.centre(cells[j]));
+        i = j;
+    }
+    corners.back() = approach;
+    corners.push_back(goal + along * 0.4f);  // a little past the centre so the nose reaches its slot
+    path_.clear();
+    for (size_t k = 0; k + 1 < corners.size(); ++k) {
+        const float len = glm::length(corners[k + 1] - corners[k]);
+        const int n = std::max(1, static_cast<int>(len / 0.5f));
+        for (int s = 0; s < n; ++s)
+            path_.push_back(
+                glm::mix(corners[k], corners[k + 1], static_cast<float>(s) / static_cast<float>(n)));
+    }
+    path_.push_back(corners.back());
+    progress_ = 0;
+    return true;
+}
+
+VehicleInput Autopilot::drive(VehicleController& vc, float dt) {
+    SceneObject& car = vc.object();
+    const glm::vec2 pos = ground(car.position());
+    // Closest point ahead on the path, then the point a lookahead further on.
+    float best = 1e30f;
+    for (size_t k = progress_; k < path_.size() && k < progress_ + 40; ++k) {
+        const float d = glm::length(path_[k] - pos);
+        if (d < best) {
+            best = d;
+            progress_ = k;
+        }
+    }
+    const float remaining = static_cast<float>(path_.size() - 1 - progress_) * 0.5f;
+    const float lookahead = std::clamp(remaining, 1.5f, 3.2f);
+    size_t target = progress_;
+    while (target + 1 < path_.size() && glm::length(path_[target] - pos) < lookahead) ++target;
+    const glm::vec3 local =
+        car.inverseTransformDirection(glm::vec3(path_[target].x, 0, path_[target].y) - car.position());
+    const float l2 = std::max(local.x * local.x + local.z * local.z, 0.25f);
+    const float wheelbase = 2.55f;
+    const float delta = std::atan2(2.0f * wheelbase * local.x, l2);  // + turns left (+X is the car's left)
+    const float maxSteer = glm::radians(vc.maxSteerLowDeg);
+    VehicleInput in;
+    in.gear = Gear::Drive;
+    in.steer = std::clamp(-delta / maxSteer, -1.0f, 1.0f);
+    const float v = vc.speedKmh();
+    const float wanted = remaining < 6.0f ? finalKmh : cruiseKmh;
+    if (remaining < 0.3f || (remaining < 1.0f && local.z < 0.0f)) {
+        in.brake = 1.0f;
+    } else if (v < wanted) {
+        in.throttle = std::clamp(0.25f + (wanted - v) * 0.08f, 0.0f, 0.7f);
+    } else if (v > wanted + 1.5f) {
+        in.brake = 0.4f;
+    }
+    // Not moving although it should: back off the way it came, steering the other way, then replan.
+    if (in.throttle > 0.0f && std::abs(v) < 0.4f)
+        stuckTime_ += dt;
+    else
+        stuckTime_ = 0.0f;
+    if (stuckTime_ > 1.5f) {
+        stuckTime_ = 0.0f;
+        recoverTime_ = 1.6f;
+        recoverSteer_ = -in.steer;
+        phase_ = Phase::Recover;
+    }
+    return in;
+}
+
+void Autopilot::Update() {
+    GameManager* gm = gm_.get();
+    if (!gm) return;
+    tapCooldown_ -= ts::time().unscaledDeltaTime;
+    if (phase_ == Phase::WaitPanel) {
+        if (gm->StartPanel && gm->StartPanel->activeInHierarchy() && tapCooldown_ <= 0.0f) {
+            tapStartButton();
+            tapCooldown_ = 0.5f;
+        }
+        if (gm->clockRunning()) phase_ = Phase::Plan;
+    }
+    if (phase_ == Phase::Plan) {
+        if (plan()) {
+            phase_ = Phase::Drive;
+            logLine("Autopilot: path of " + std::to_string(path_.size()) + " points");
+        } else {
+            phase_ = Phase::Done;
+        }
+    }
+}
+
+void Autopilot::FixedUpdate() {
+    GameManager* gm = gm_.get();
+    VehicleController* vc = gm ? gm->playerCarController.get() : nullptr;
+    if (!vc) return;
+    if (gm->ended() || phase_ == Phase::Done) {
+        VehicleInput stop;
+        stop.brake = 1.0f;
+        vc->setInputOverride(stop);
+        return;
+    }
+    const float dt = ts::time().deltaTime;
+    if (phase_ == Phase::Drive) {
+        vc->setInputOverride(drive(*vc, dt));
+    } else if (phase_ == Phase::Recover) {
+        VehicleInput back;
+        back.gear = Gear::Reverse;
+        back.throttle = 0.5f;
+        back.steer = recoverSteer_;
+        vc->setInputOverride(back);
+        recoverTime_ -= dt;
+        if (recoverTime_ <= 0.0f) {
+            ++replans_;
+            phase_ = replans_ > 8 ? Phase::Done : Phase::Plan;
+            if (phase_ == Phase::Done) logLine("Autopilot: gave up");
+        }
+    } else {
+        VehicleInput hold;
+        hold.brake = 1.0f;
+        vc->setInputOverride(hold);
+    }
+}
+
+void registerAutopilotComponents() {
+    ComponentRegistry::global()
+        .add<Autopilot>("Autopilot")
+        .field("cruiseKmh", &Autopilot::cruiseKmh)
+        .field("finalKmh", &Autopilot::finalKmh)
+        .field("clearance", &Autopilot::clearance);
+}
+
+}  // namespace ts

@@ -1,0 +1,366 @@
+#include "level/game_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ads/ad_service.h"
+#include "controls/camera_manager.h"
+#include "controls/vehicle.h"
+#include "level/level_complete.h"
+#include "level/level_manager.h"
+#include "level/parking.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/reflect.h"
+#include "platform/render_components.h"
+#include "progress/economy.h"
+#include "progress/preference_keys.h"
+#include "settings/sounds.h"
+
+namespace ts {
+namespace {
+
+Ref<GameManager> g_instance;
+
+struct CityRow {
+    MaterialPtr GameManager::*sky;
+    MaterialPtr GameManager::*groundFrom;  // null: the ground keeps its texture
+    int particles;                         // 0 none, 1 rain, 2 snow
+    int cutscene;                          // entry of GameCutscne, -1 none
+    float playDelay;
+};
+
+using G = GameManager;
+// City levels 1 to 30: sky, ground texture, weather particles, intro and the delay before play.
+const CityRow kCity[30] = {
+    {&G::daySkyBox, nullptr, 0, 0, 2.1f},
+    {&G::nightSkyBox, &G::normalGround, 0, 1, 2.5f},
+    {&G::rainSkyBox, &G::landnewGround, 1, 2, 2.5f},
+    {&G::snowSkyBox, &G::froundnewGround, 2, 3, 2.5f},
+    {&G::daySkyBox, &G::snowGround, 0, 4, 3.5f},
+    {&G::nightSkyBox, &G::SaafnewGround, 0, 5, 3.5f},
+    {&G::snowSkyBox, &G::froundnewGround, 2, 6, 3.5f},
+    {&G::rainSkyBox, &G::landnewGround, 1, 7, 5.0f},
+    {&G::snowSkyBox, &G::froundnewGround, 0, 8, 5.0f},
+    {&G::daySkyBox, &G::normalGround, 0, -1, 0.01f},
+    {&G::snowSkyBox, &G::SaafnewGround, 2, -1, 0.01f},
+    {&G::daySkyBox, &G::snowGround, 0, -1, 0.01f},
+    {&G::daySkyBox, &G::SaafnewGround, 2, -1, 0.01f},
+    {&G::nightSkyBox, &G::normalGround, 0, -1, 0.01f},
+    {&G::snowSkyBox, &G::froundnewGround, 2, -1, 0.01f},
+    {&G::daySkyBox, &G::snowGround, 0, -1, 0.01f},
+    {&G::daySkyBox, &G::SaafnewGround, 2, -1, 0.01f},
+    {&G::nightSkyBox, &G::normalGround, 0, -1, 0.01f},
+    {&G::snowSkyBox, &G::froundnewGround, 2, -1, 0.01f},
+    {&G::snowSkyBox, &G::SaafnewGround, 2, -1, 0.01f},
+    {&G::daySkyBox, &G::snowGround, 0, -1, 0.01f},
+    {&G::daySkyBox, &G::SaafnewGround, 2, -1, 0.01f},
+    {&G::nightSkyBox, &G::normalGround, 0, -1, 0.01f},
+    {&G::snowSkyBox, &G::froundnewGround, 2, -1, 0.01f},
+    {&G::nightSkyBox, &G::normalGround, 0, -1, 0.01f},
+    {&G::daySkyBox, &G::snowGround, 0, -1, 0.01f},
+    {&G::daySkyBox, &G::SaafnewGround, 2, -1, 0.01f},
+    {&G::nightSkyBox, &G::normalGround, 0, -1, 0.01f},
+    {&G::snowSkyBox, &G::froundnewGround, 2, -1, 0.01f},
+    {&G::nightSkyBox, &G::normalGround, 0, -1, 0.01f},
+};
+
+void activate(const Ref<SceneObject>& o, bool on) {
+    if (SceneObject* p = o.get()) p->SetActive(on);
+}
+
+// A stored number outside the list plays as 1, said once; the key keeps what it holds.
+int checkedNumber(int n, size_t count, const char* what) {
+    if (n >= 1 && static_cast<size_t>(n) <= count) return n;
+    logLine(std::string("Stored ") + what + " " + std::to_string(n) + " is not in this scene (1 to " +
+            std::to_string(count) + "); playing " + what + " 1");
+    return 1;
+}
+
+}  // namespace
+
+GameManager* GameManager::Instance() {
+    if (!g_instance && Engine::exists()) {
+        if (Scene* s = Engine::current().scene()) {
+            g_instance = s->findComponent<GameManager>();
+            if (!g_instance) g_instance = &s->createObject("gameManager").AddComponent<GameManager>();
+        }
+    }
+    return g_instance.get();
+}
+
+void GameManager::Awake() {
+    ads().showBanner(AdPosition::Top, AdSize::IabBanner);
+    mutableTime().timeScale = 1.0f;
+    if (testMode) {
+        mutableTime().timeScale = 1.0f;
+        prefs().setInt(keys::Level, 1);
+        prefs().setInt(keys::Vehicle, 1);
+    }
+    levelNo = prefs().getInt(keys::Level, 1);
+    vehicleNo = prefs().getInt(keys::Vehicle, 1);
+    // A manager with nothing to run (made by Instance in a scene without one) stays idle.
+    if (Vehicles.empty() || Levels.empty()) return;
+    levelNo = checkedNumber(levelNo, Levels.size(), "level");
+    vehicleNo = checkedNumber(vehicleNo, Vehicles.size(), "vehicle");
+    vehicle = Vehicles[static_cast<size_t>(vehicleNo - 1)];
+    SceneObject* level = Levels[static_cast<size_t>(levelNo - 1)].get();
+    if (!vehicle || !level) {
+        logLine("GameManager: level " + std::to_string(levelNo) + " or vehicle " + std::to_string(vehicleNo) +
+                " has no scene object");
+        return;
+    }
+    level->SetActive(true);
+    levelManager = level->GetComponent<LevelManager>();
+    if (!levelManager) {
+        logLine("GameManager: " + level->path() + " has no LevelManager");
+        return;
+    }
+    playerCarController = vehicle->GetComponent<VehicleController>();
+    if (playerCarController) playerCarController->canControl = true;
+    SetLevelValues(*levelManager);
+    ready_ = true;
+}
+
+void GameManager::SetLevelValues(LevelManager& level) {
+    time = level.levelTotalTime;
+    if (SceneObject* spawn = level.spawnPoint.get())
+        vehicle->setPositionAndRotation(spawn->position(), spawn->rotation());
+}
+
+void GameManager::Start() {
+    if (!ready_) return;
+    for (auto& c : Gamecontrolles) activate(c, false);
+    const std::string mode = prefs().getString(keys::Mode, keys::CityMode);
+    if (mode == keys::Villagemode || mode == keys::Twonmode) {
+        activate(vehicle, true);
+        activate(StartPanel, true);
+        return;
+    }
+    if (mode != keys::CityMode || levelNo < 1 || levelNo > 30) return;
+    const CityRow& row = kCity[levelNo - 1];
+    if (Environment* env = Environment::current(scene())) env->skybox = this->*row.sky;
+    if (row.groundFrom && ground && this->*row.groundFrom)
+        ground->mainTexture = (this->*row.groundFrom)->mainTexture;
+    if (row.particles == 1) activate(rainParticles, true);
+    if (row.particles == 2) activate(snowParticles, true);
+    if (row.cutscene >= 0 && static_cast<size_t>(row.cutscene) < GameCutscne.size())
+        activate(GameCutscne[static_cast<size_t>(row.cutscene)], true);
+    Invoke("GamePlayon", row.playDelay);
+}
+
+void GameManager::GamePlayon() {
+    if (levelNo >= 1 && levelNo <= 9) {
+        activate(vehicle, true);
+        if (static_cast<size_t>(levelNo - 1) < GameCutscne.size())
+            activate(GameCutscne[static_cast<size_t>(levelNo - 1)], false);
+        activate(StartPanel, true);
+        activate(MainCame, true);
+    } else if (levelNo >= 10 && levelNo <= 30) {
+        activate(vehicle, true);
+        activate(StartPanel, true);
+        activate(MainCame, true);
+    }
+}
+
+void GameManager::stratpanel() {
+    activate(StartPanel, false);
+    for (auto& c : Gamecontrolles) activate(c, true);
+    clockRunning_ = ready_;
+}
+
+void GameManager::Update() {
+    if (!ready_ || pauseUpdate) return;
+    // The clock runs while the level is being driven, stands still during a pause and while a
+    // hurdle hit is being shown.
+    if (clockRunning_ && !pauseTime) TimeCounter();
+    CheckLevelConditions();
+}
+
+void GameManager::TimeCounter() {
+    if (gamePause) return;
+    time = std::max(0.0f, time - ts::time().deltaTime);
+    if (UIManager* ui = uiManager.get(); ui && ui->TimeText) {
+        const int whole = static_cast<int>(time);
+        ui->TimeText->text = std::to_string(whole / 60) + ":" + std::to_string(whole % 60);
+    }
+}
+
+void GameManager::CheckLevelConditions() {
+    if (levelComplete) EndLevel(static_cast<int>(LevelStatus::Complete));
+    if (time <= 0.0f) EndLevel(static_cast<int>(LevelStatus::TimeUp));
+    if (gameOver) EndLevel(static_cast<int>(LevelStatus::Fail));
+}
+
+void GameManager::EndLevel(int status) {
+    if (vehicle)
+        if (auto* v = vehicle->GetComponent<Vehicle>()) v->SoundOff();
+    clockRunning_ = false;
+    if (LevelManager* lm = levelManager.get()) {
+        lm->levelStatus = static_cast<LevelStatus>(status);
+        if (LevelCompleteDialogue* d = levelCompleteDialogue.get()) d->ShowDialogue(lm);
+    }
+    pauseUpdate = true;
+    static const char* kNames[] = {"Playing", "Complete", "Fail", "TimeUp", "Locked"};
+    logLine("Level " + std::to_string(levelNo) + " ended: " + kNames[std::clamp(status, 0, 4)]);
+}
+
+void GameManager::Pause() {
+    if (Sounds* s = sounds.get()) s->SoundOff();
+    gamePause = true;
+    // Time and physics stop behind the dialogue: a car that rolls on while paused could hit a
+    // hurdle and lose the level the player paused.
+    Engine::current().setPaused(true);
+    activate(PauseDialogue, true);
+    ads().showInterstitial();
+}
+
+void GameManager::Resume() {
+    if (Sounds* s = sounds.get()) s->SoundOn();
+    mutableTime().timeScale = 1.0f;
+    gamePause = false;
+    Engine::current().setPaused(false);
+    activate(PauseDialogue, false);
+    ads().hideRectangleBanner();
+}
+
+std::string GameManager::modeScene() const {
+    const std::string mode = prefs().getString(keys::Mode, keys::CityMode);
+    const keys::PlayMode* m = keys::findPlayMode(mode);
+    return m ? std::string(m->scene) : std::string();
+}
+
+void GameManager::Restart() {
+    mutableTime().timeScale = 1.0f;
+    const std::string target = modeScene();
+    // A mode that selects no scene shows no loading overlay: the player stays where they are.
+    if (!target.empty()) {
+        activate(Loading, true);
+        Engine::current().LoadScene(target);
+    }
+    ads().hideRectangleBanner();
+}
+
+void GameManager::Home() {
+    mutableTime().timeScale = 1.0f;
+    activate(Loading, true);
+    prefs().setString(keys::State, keys::MainMenu);
+    Engine::current().LoadScene("Selection");
+    ads().hideRectangleBanner();
+    ads().showInterstitial();
+}
+
+void GameManager::Next() {
+    mutableTime().timeScale = 1.0f;
+    const int stored = prefs().getInt(keys::Level, 1);
+    std::string target = modeScene();
+    if (prefs().getString(keys::Mode, keys::CityMode) == keys::CityMode && levelNo == 20)
+        target = "Selection";
+    if (stored < static_cast<int>(Levels.size())) prefs().setInt(keys::Level, stored + 1);
+    if (!target.empty()) {
+        activate(Loading, true);
+        Engine::current().LoadScene(target);
+    }
+    if (vehicle)
+        if (auto* rb = vehicle->GetComponent<Rigidbody>()) rb->setKinematic(false);
+    ads().hideRectangleBanner();
+    ads().showInterstitial();
+}
+
+void GameManager::hitDamage(int value) {
+    if (LevelManager* lm = levelManager.get()) {
+        lm->playerCurrentHealth -= value;
+        if (lm->playerCurrentHealth <= 0) gameOver = true;
+    }
+}
+
+void GameManager::hitDamage(int, SceneObject* hurdle) {
+    if (CameraManager* cm = cameraManager.get()) cm->ShowHurdle(hurdle);
+    pauseTime = true;
+}
+
+void GameManager::AddCash(int mCash) {
+    totalEarning += mCash;
+}
+
+void GameManager::AddCoin(int mCoin) {
+    totalPoints += mCoin;
+    if (EconomyManager* e = economyManager.get()) {
+        e->AddTempPoints(mCoin);
+        e->UpdateUI();
+    }
+}
+
+void GameManager::UpdateUI() {
+    UIManager* ui = uiManager.get();
+    LevelManager* lm = levelManager.get();
+    if (!ui || !lm) return;
+    if (ui->currentHealthText) ui->currentHealthText->text = std::to_string(lm->playerCurrentHealth);
+    if (ui->totalHealthText) ui->totalHealthText->text = std::to_string(lm->playerTotalHealth);
+}
+
+void registerGameManagerComponents() {
+    ComponentRegistry::global()
+        .add<GameManager>("GameManager")
+        .validate([](GameManager& gm, LoadContext& ctx) {
+            // Every level must be playable: its object, its LevelManager and a spawn point.
+            for (size_t i = 0; i < gm.Levels.size(); ++i) {
+                SceneObject* level = gm.Levels[i].get();
+                const std::string which = "Levels[" + std::to_string(i) + "]";
+                if (!level) {
+                    ctx.error(which + " is empty");
+                    continue;
+                }
+                auto* lm = level->GetComponent<LevelManager>();
+                if (!lm)
+                    ctx.error(which + " (" + level->name() + ") has no LevelManager");
+                else if (!lm->spawnPoint)
+                    ctx.error(which + " (" + level->name() + ") has no spawn point");
+                if (!level->GetComponentInChildren<Parking>(true))
+                    ctx.error(which + " (" + level->name() + ") has no parking bay");
+            }
+            for (size_t i = 0; i < gm.Vehicles.size(); ++i)
+                if (!gm.Vehicles[i]) ctx.error("Vehicles[" + std::to_string(i) + "] is empty");
+        })
+        .field("testMode", &GameManager::testMode)
+        .field("PauseDialogue", &GameManager::PauseDialogue)
+        .field("levelCompleteDialogue", &GameManager::levelCompleteDialogue)
+        .field("economyManager", &GameManager::economyManager)
+        .field("cameraManager", &GameManager::cameraManager)
+        .field("uiManager", &GameManager::uiManager)
+        .field("vehicleRegistry", &GameManager::vehicleRegistry)
+        .field("sounds", &GameManager::sounds)
+        .field("Loading", &GameManager::Loading)
+        .field("Vehicles", &GameManager::Vehicles)
+        .field("Levels", &GameManager::Levels)
+        .field("Gamecontrolles", &GameManager::Gamecontrolles)
+        .field("GameCutscne", &GameManager::GameCutscne)
+        .field("MainCame", &GameManager::MainCame)
+        .field("StartPanel", &GameManager::StartPanel)
+        .field("snowParticles", &GameManager::snowParticles)
+        .field("rainParticles", &GameManager::rainParticles)
+        .field("ground", &GameManager::ground)
+        .field("snowGround", &GameManager::snowGround)
+        .field("normalGround", &GameManager::normalGround)
+        .field("froundnewGround", &GameManager::froundnewGround)
+        .field("landnewGround", &GameManager::landnewGround)
+        .field("SaafnewGround", &GameManager::SaafnewGround)
+        .field("daySkyBox", &GameManager::daySkyBox)
+        .field("nightSkyBox", &GameManager::nightSkyBox)
+        .field("rainSkyBox", &GameManager::rainSkyBox)
+        .field("snowSkyBox", &GameManager::snowSkyBox)
+        .method("GamePlayon", &GameManager::GamePlayon)
+        .method("stratpanel", &GameManager::stratpanel)
+        .method("Pause", &GameManager::Pause)
+        .method("Resume", &GameManager::Resume)
+        .method("Restart", &GameManager::Restart)
+        .method("Home", &GameManager::Home)
+        .method("Next", &GameManager::Next)
+        .method("hitDamage", static_cast<void (GameManager::*)(int)>(&GameManager::hitDamage))
+        .method("AddCash", &GameManager::AddCash)
+        .method("AddCoin", &GameManager::AddCoin)
+        .method("UpdateUI", &GameManager::UpdateUI);
+}
+
+}  // namespace ts

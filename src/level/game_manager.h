@@ -1,0 +1,94 @@
+#pragma once
+// Runs the level being played: sets it up from the stored level and vehicle, dresses the city
+// levels and plays their intro, counts the time down, watches the end conditions, and carries the
+// pause, resume, restart, home and next operations.
+#include <vector>
+
+#include "platform/material.h"
+#include "platform/object.h"
+#include "platform/vehicle_controller.h"
+
+namespace ts {
+
+class LevelCompleteDialogue;
+class EconomyManager;
+class CameraManager;
+class UIManager;
+class LevelManager;
+class Sounds;
+
+class GameManager : public Component {
+  public:
+    bool testMode = false;
+    Ref<SceneObject> PauseDialogue;
+    Ref<LevelCompleteDialogue> levelCompleteDialogue;
+    Ref<EconomyManager> economyManager;
+    Ref<CameraManager> cameraManager;
+    Ref<UIManager> uiManager;
+    Ref<VehicleSceneManager> vehicleRegistry;
+    Ref<Sounds> sounds;
+    Ref<VehicleController> playerCarController;
+    Ref<SceneObject> Loading;
+    std::vector<Ref<SceneObject>> Vehicles;
+    std::vector<Ref<SceneObject>> Levels;
+    Ref<SceneObject> vehicle;
+    Ref<LevelManager> levelManager;
+    float time = 0.0f;  // remaining level time, seconds
+    int totalPoints = 0;
+    int totalEarning = 0;
+    int levelNo = 0;
+    int vehicleNo = 0;
+    bool levelComplete = false;
+    bool gameOver = false;
+    bool gamePause = false;
+    std::vector<Ref<SceneObject>> Gamecontrolles;
+    std::vector<Ref<SceneObject>> GameCutscne;
+    Ref<SceneObject> MainCame;
+    Ref<SceneObject> StartPanel;
+    Ref<SceneObject> snowParticles;
+    Ref<SceneObject> rainParticles;
+    MaterialPtr ground;
+    MaterialPtr snowGround, normalGround, froundnewGround, landnewGround, SaafnewGround;
+    MaterialPtr daySkyBox, nightSkyBox, rainSkyBox, snowSkyBox;
+
+    // The level's game manager; made when the scene has none.
+    static GameManager* Instance();
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+
+    void GamePlayon();
+    void stratpanel();
+    void Pause();
+    void Resume();
+    void Restart();
+    void Home();
+    void Next();
+    void hitDamage(int value);
+    void hitDamage(int value, SceneObject* hurdle);
+    void AddCash(int mCash);
+    void AddCoin(int mCoin);
+    void UpdateUI();
+
+    // The level's state, for tests and the autopilot.
+    bool ended() const { return pauseUpdate; }
+    bool clockRunning() const { return clockRunning_; }
+
+  private:
+    void SetLevelValues(LevelManager& level);
+    void CheckLevelConditions();
+    void EndLevel(int status);
+    void TimeCounter();
+    // The scene of the stored mode, or empty for a mode that selects none.
+    std::string modeScene() const;
+
+    bool pauseUpdate = false;
+    bool pauseTime = false;
+    bool ready_ = false;         // a level and a vehicle were found for the stored numbers
+    bool clockRunning_ = false;  // from the closing of the start panel to the end of the level
+};
+
+void registerGameManagerComponents();
+
+}  // namespace ts

@@ -1,0 +1,54 @@
+#pragma once
+// The definition of one level, the level's on-screen display, and the level status.
+#include "platform/object.h"
+#include "platform/ui.h"
+
+namespace ts {
+
+enum class LevelStatus { Playing = 0, Complete = 1, Fail = 2, TimeUp = 3, Locked = 4 };
+
+class LevelManager : public Component {
+  public:
+    LevelStatus levelStatus = LevelStatus::Playing;
+    int levelNo = 0;
+    Ref<SceneObject> spawnPoint;
+    Ref<SceneObject> levelCameraTarget;
+    float levelTotalTime = 0.0f;  // seconds
+    int levelClearEarning = 0;
+    int playerCurrentHealth = 0;
+    int playerTotalHealth = 0;
+
+    void Start() override { playerCurrentHealth = playerTotalHealth; }
+};
+
+class UIManager : public Component {
+  public:
+    Ref<Text> TimeText;
+    Ref<Text> currentHealthText;
+    Ref<Text> totalHealthText;
+    Ref<SceneObject> parkingProgessBar;
+    Ref<Button> liftUpButton;
+    Ref<Button> liftDownButton;
+    Ref<Button> carSwitchButton;
+    Ref<SceneObject> rearView;
+
+    // The scene's display, or null when it has none (never created).
+    static UIManager* Instance();
+
+    void ShowRearView();
+    void HideRearView();
+    void ShowParkingProgress();
+    void HideParkingProgress();
+    void Start() override;
+};
+
+// Writes the level being played into its text ("Level 3"), for the start panel and the results.
+class LevelTitle : public Component {
+  public:
+    std::string prefix = "Level ";
+    void Start() override;
+};
+
+void registerLevelManagerComponents();
+
+}  // namespace ts

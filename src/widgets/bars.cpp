@@ -1,0 +1,96 @@
+#include "widgets/bars.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "widgets/number_text.h"
+
+namespace ts {
+
+void tweenBarLength(Scene& scene, SceneObject& bar, float x, float seconds, TweenHandle& slot) {
+    auto& tweens = scene.tweens();
+    if (tweens.isActive(slot)) tweens.kill(slot);
+    slot = tweens.scale(bar, {x, 1.0f, 1.0f}, seconds).ease(Ease::Linear);
+}
+
+static void setBarLength(Scene& scene, SceneObject& bar, float x, TweenHandle& slot) {
+    // A running tween would overwrite the length on its next step.
+    if (scene.tweens().isActive(slot)) scene.tweens().kill(slot);
+    glm::vec3 s = bar.localScale();
+    s.x = x;
+    bar.setLocalScale(s);
+}
+
+void logPointBar(float value) {
+    const long long points = std::llround(static_cast<double>(value)) / 10;
+    logLine("Point bar = " + std::to_string(points));
+}
+
+void iBar::setCurrentValue(float value) {
+    if (!(value <= 100.0f)) return;
+    currentValue = value;
+    UpDateUI();
+}
+
+void iBar::setMaxValue(float value) {
+    if (!(value <= 100.0f)) return;
+    maxValue = value;
+    UpDateUI();
+}
+
+void iBar::UpDateUI() {
+    const float c = currentValue / 100.0f;
+    const float m = maxValue / 100.0f;
+    const float t = BarSpeed;
+    const bool doubled = Bars == BarType::Doubble || Bars == BarType::DoubbleWithText;
+    const bool stretches = Bars == BarType::Single || Bars == BarType::SingleWithText || doubled;
+    const bool labelled =
+        Bars == BarType::SingleWithText || Bars == BarType::DoubbleWithText || Bars == BarType::Text;
+
+    if (doubled && maxBar) tweenBarLength(scene(), *maxBar, m, t, maxTween_.h);
+    if (stretches && currentBar)
+        tweenBarLength(scene(), *currentBar, c, doubled ? 2 * t : t, currentTween_.h);
+    if (labelled && barPercentageText) barPercentageText->text = formatPercent(currentValue);
+
+    if (Bars == BarType::ImageFiller && currentBar) {
+        if (auto* image = currentBar->GetComponent<Image>()) image->fillAmount = std::clamp(c, 0.0f, 1.0f);
+    }
+    if (Bars == BarType::Slider && currentBar) {
+        if (auto* slider = currentBar->GetComponent<Slider>()) slider->setValue(c);
+    }
+}
+
+void iBar::setValue(float value) {
+    if (currentBar) setBarLength(scene(), *currentBar, value / 100.0f, currentTween_.h);
+}
+
+void iBar::setPointBar(float value) {
+    logPointBar(value);
+}
+
+void Bar::setValue(float value) {
+    if (Bar1) setBarLength(scene(), *Bar1, value / 100.0f, bar1Tween_.h);
+}
+
+void Bar::SetBarValue(float value) {
+    const float v = value / 100.0f;
+    const float t = BarSpeed;
+    const bool stretches = barType == BarType::Single || barType == BarType::Doubble ||
+                           barType == BarType::SingleWithText || barType == BarType::DoubbleWithText;
+    const bool labelled =
+        barType == BarType::SingleWithText || barType == BarType::DoubbleWithText || barType == BarType::Text;
+
+    if (stretches && Bar1) tweenBarLength(scene(), *Bar1, v, t, bar1Tween_.h);
+    // The plain double bar trails the first; with a label both move together.
+    if (barType == BarType::Doubble && Bar2) tweenBarLength(scene(), *Bar2, v, 2 * t, bar2Tween_.h);
+    if (barType == BarType::DoubbleWithText && Bar2) tweenBarLength(scene(), *Bar2, v, t, bar2Tween_.h);
+    if (labelled && BarValue) BarValue->text = formatPercent(value);
+}
+
+void Bar::setPointBar(float value) {
+    logPointBar(value);
+}
+
+}  // namespace ts

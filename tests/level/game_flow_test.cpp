@@ -1,0 +1,275 @@
+// A level of the city played headless: the autopilot parks it, the clock runs out, the game pauses,
+// and the results pay and unlock exactly once.
+#include <gtest/gtest.h>
+
+#include "app/components.h"
+#include "level/autopilot.h"
+#include "level/game_manager.h"
+#include "level/level_complete.h"
+#include "level/level_manager.h"
+#include "level/parking.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/prefs.h"
+#include "platform/render_components.h"
+#include "platform/scene_loader.h"
+#include "progress/economy.h"
+#include "widgets/bars.h"
+
+namespace ts {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct City : ::testing::Test {
+    void SetUp() override {
+        registerAllComponents();
+        installPrefs(PreferenceStore::openInMemory());
+        engine.setSceneSource(&source);
+    }
+    void TearDown() override { installPrefs(nullptr); }
+
+    void start(bool autopilot = false) {
+        auto r = loadSceneFile(source.pathOf("Game Play City"), "Game Play City");
+        ASSERT_TRUE(r.errors.empty()) << r.message();
+        if (autopilot) r.scene->createObject("Autopilot").AddComponent<Autopilot>();
+        engine.setScene(std::move(r.scene));
+        gm = GameManager::Instance();
+        ASSERT_NE(gm, nullptr);
+    }
+    void run(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5f) && !gm->ended(); ++i) engine.frame(kFrame);
+    }
+    void runThrough(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5f); ++i) engine.frame(kFrame);
+    }
+    bool click(const std::string& name) {
+        std::string why;
+        auto at = engine.scene()->system<UiSystem>().clickPoint(name, engine.input().screenSize(), &why);
+        EXPECT_TRUE(at) << name << ": " << why;
+        if (!at) return false;
+        engine.input().pointer({PointerEvent::Down, 0, *at});
+        engine.input().pointer({PointerEvent::Up, 0, *at});
+        engine.frame(kFrame);
+        return true;
+    }
+    // Waits for the start panel after the intro, then closes it with its button.
+    void closeStartPanel() {
+        for (int i = 0; i < 600 && !(gm->StartPanel && gm->StartPanel->activeInHierarchy()); ++i)
+            engine.frame(kFrame);
+        ASSERT_TRUE(click("Start Button"));
+        ASSERT_TRUE(gm->clockRunning());
+    }
+    LevelCompleteDialogue& results() { return *gm->levelCompleteDialogue; }
+
+    JsonSceneSource source{gameDataFolder() / "scenes"};
+    Engine engine;
+    GameManager* gm = nullptr;
+};
+
+TEST_F(City, TheAutopilotParksLevelOneAndTheResultsPayAndUnlock) {
+    prefs().setInt("Cash", 100);
+    start(true);
+    EXPECT_FALSE(engine.scene()->find("/HUD/Parking Bar")->activeInHierarchy());  // hidden until parked
+    float fullest = 0.0f;
+    iBar* fill = nullptr;
+    for (int i = 0; i < 60 * 60 && !gm->ended(); ++i) {
+        engine.frame(kFrame);
+        if (!fill) fill = engine.scene()->findComponent<iBar>();
+        if (fill) fullest = std::max(fullest, fill->CurrentValue());
+    }
+    ASSERT_TRUE(gm->ended());
+    Parking* bay = gm->levelManager->object().GetComponentInChildren<Parking>();
+    EXPECT_TRUE(bay->frontTriger && bay->rearTriger);
+    EXPECT_TRUE(gm->levelComplete);
+    EXPECT_EQ(gm->levelManager->levelStatus, LevelStatus::Complete);
+    EXPECT_FLOAT_EQ(fullest, 100.0f);
+    EXPECT_TRUE(gm->vehicle->GetComponent<Rigidbody>()->isKinematic());  // frozen in the bay
+    const int t = results().timeTaken();
+    EXPECT_GT(t, 5);
+    EXPECT_TRUE(results().bonusEarned() == t || results().bonusEarned() == 2 * t) << results().bonusEarned();
+    EXPECT_EQ(prefs().getInt("Cash", 0), 100 + 200 + results().bonusEarned());
+    EXPECT_EQ(prefs().getInt("UnlockedEasyLevels", 1), 2);
+    runThrough(1.0f);  // the count-ups finish
+    EXPECT_EQ(engine.scene()->find("Reward Value")->GetComponent<Text>()->text, "200");
+    ASSERT_TRUE(click("Next Button"));
+    EXPECT_EQ(prefs().getInt("Level", 1), 2);
+    gm = GameManager::Instance();
+    EXPECT_EQ(gm->levelNo, 2);  // the scene was loaded again, for the next level
+}
+
+TEST_F(City, RunningOutOfTimeEndsTheLevelAsTimeUp) {
+    prefs().setInt("Cash", 40);
+    start();
+    closeStartPanel();
+    run(130.0f);
+    ASSERT_TRUE(gm->ended());
+    EXPECT_EQ(gm->levelManager->levelStatus, LevelStatus::TimeUp);
+    EXPECT_EQ(gm->time, 0.0f);  // never below zero
+    EXPECT_EQ(gm->uiManager->TimeText->text, "0:0");
+    EXPECT_TRUE(engine.scene()->find("Level Failed"));
+    EXPECT_FALSE(engine.scene()->find("Level Complete"));
+    EXPECT_EQ(prefs().getInt("Cash", 0), 40);
+    EXPECT_EQ(prefs().getInt("UnlockedEasyLevels", 1), 1);
+}
+
+TEST_F(City, PausingStopsTheClockAndThePhysicsUntilResumed) {
+    start();
+    closeStartPanel();
+    engine.input().keyDown(Key::Up);
+    runThrough(1.5f);
+    ASSERT_TRUE(click("Pause Button"));
+    ASSERT_TRUE(gm->gamePause);
+    const float clock = gm->time;
+    const glm::vec3 at = gm->vehicle->position();
+    runThrough(3.0f);
+    EXPECT_EQ(gm->time, clock);
+    EXPECT_EQ(gm->vehicle->position(), at);
+    EXPECT_TRUE(engine.scene()->find("Pause Dialogue"));
+    ASSERT_TRUE(click("Resume Button"));
+    runThrough(1.0f);
+    EXPECT_LT(gm->time, clock - 0.9f);
+    EXPECT_GT(glm::length(gm->vehicle->position() - at), 1.0f);
+    EXPECT_EQ(engine.scene()->find("Pause Dialogue"), nullptr);
+}
+
+TEST_F(City, TheClockCountsWholeSecondsAndStandsStillWhileAHurdleIsShown) {
+    start();
+    closeStartPanel();
+    runThrough(5.5f);
+    EXPECT_EQ(gm->uiManager->TimeText->text, "1:54");  // 120 - 5.5 = 114.5 s
+    gm->hitDamage(1, gm->levelManager->spawnPoint.get());
+    const float clock = gm->time;
+    runThrough(2.0f);
+    EXPECT_EQ(gm->time, clock);
+    runThrough(1.5f);  // the hurdle view fails the level three seconds after the hit
+    EXPECT_EQ(gm->levelManager->levelStatus, LevelStatus::Fail);
+}
+
+TEST_F(City, TwoEndsInOneFramePayAndUnlockOnceAndTheLaterStatusStays) {
+    prefs().setInt("Cash", 0);
+    start();
+    closeStartPanel();
+    gm->levelComplete = true;
+    gm->gameOver = true;
+    engine.frame(kFrame);
+    EXPECT_EQ(gm->levelManager->levelStatus, LevelStatus::Fail);
+    // The first showing paid its reward and bonus; the second, a fail, paid nothing more.
+    const int t = results().timeTaken();
+    const int cash = prefs().getInt("Cash", 0);
+    EXPECT_TRUE(cash == 200 + t || cash == 200 + 2 * t) << cash;
+    EXPECT_EQ(prefs().getInt("UnlockedEasyLevels", 1), 2);
+    EXPECT_TRUE(engine.scene()->find("Level Failed"));
+    EXPECT_FALSE(engine.scene()->find("Level Complete"));  // one panel, not both
+    runThrough(1.0f);
+    EXPECT_EQ(engine.scene()->find("Total Value")->GetComponent<Text>()->text, "0");
+}
+
+TEST_F(City, UnlockingFollowsTheStoredLevelAndCounter) {
+    struct Case {
+        int level, unlocked, expected;
+    };
+    // Clearing the highest unlocked level opens one more; an earlier one, or the last level, none.
+    for (const Case c : {Case{3, 3, 4}, Case{2, 3, 3}, Case{5, 5, 5}, Case{1, 1, 2}}) {
+        SCOPED_TRACE(c.level);
+        prefs().setInt("Level", c.level);
+        prefs().setInt("UnlockedEasyLevels", c.unlocked);
+        start();
+        gm->levelComplete = true;
+        engine.frame(kFrame);
+        EXPECT_EQ(prefs().getInt("UnlockedEasyLevels", 1), c.expected);
+    }
+}
+
+TEST_F(City, StoredNumbersOutsideTheListsPlayTheFirstLevelAndVehicle) {
+    prefs().setInt("Level", 99);
+    prefs().setInt("Vehicle", -3);
+    LogCapture log;
+    start();
+    EXPECT_EQ(gm->levelNo, 1);
+    EXPECT_EQ(gm->vehicleNo, 1);
+    EXPECT_EQ(prefs().getInt("Level", 0), 99);  // the key is not rewritten
+    EXPECT_EQ(log.count("Stored level 99 is not in this scene (1 to 5); playing level 1"), 1);
+    EXPECT_EQ(log.count("Stored vehicle -3 is not in this scene (1 to 1); playing vehicle 1"), 1);
+}
+
+TEST_F(City, AModeThatSelectsNoSceneShowsNoLoadingAndStays) {
+    prefs().setString("Mode", "Bogus");
+    start();
+    gm->Restart();
+    gm->Next();
+    engine.frame(kFrame);
+    EXPECT_EQ(engine.scene()->find("Loading"), nullptr);
+    EXPECT_EQ(gm, GameManager::Instance());    // same scene
+    EXPECT_EQ(prefs().getInt("Level", 1), 2);  // Next still raises the level
+}
+
+TEST_F(City, TheCityDressingFollowsTheLevel) {
+    struct Case {
+        int level;
+        const char* sky;
+        bool rain, snow;
+        const char* groundTexture;
+    };
+    for (const Case c :
+         {Case{1, "Day Sky", false, false, "asphalt.png"}, Case{3, "Rain Sky", true, false, "land.png"},
+          Case{4, "Snow Sky", false, true, "frozen.png"}, Case{5, "Day Sky", false, false, "snow.png"}}) {
+        SCOPED_TRACE(c.level);
+        material("City Ground")->mainTexture = "asphalt.png";
+        prefs().setInt("Level", c.level);
+        start();
+        engine.frame(kFrame);
+        EXPECT_EQ(Environment::current(*engine.scene())->skybox->name, c.sky);
+        EXPECT_EQ(gm->rainParticles->activeSelf(), c.rain);
+        EXPECT_EQ(gm->snowParticles->activeSelf(), c.snow);
+        EXPECT_EQ(material("City Ground")->mainTexture, c.groundTexture);
+        // The intro plays first; the car and the start panel come after it.
+        EXPECT_TRUE(engine.scene()->find("Intro " + std::to_string(c.level)));
+        EXPECT_FALSE(gm->vehicle->activeSelf());
+    }
+}
+
+TEST(GameManagerInstance, ASceneWithoutOneGetsAnIdleManager) {
+    registerAllComponents();
+    installPrefs(PreferenceStore::openInMemory());
+    Engine engine;
+    engine.setScene(std::make_unique<Scene>("Empty"));
+    GameManager* gm = GameManager::Instance();
+    ASSERT_NE(gm, nullptr);
+    EXPECT_EQ(gm->object().name(), "gameManager");
+    engine.runFrames(10, kFrame);  // nothing to run, nothing indexed
+    EXPECT_FALSE(gm->ended());
+    EXPECT_EQ(GameManager::Instance(), gm);
+    installPrefs(nullptr);
+}
+
+TEST(LevelData, LevelsWithoutASpawnPointOrABayAreRefusedByName) {
+    registerAllComponents();
+    const auto load = [](const char* levels) {
+        return buildScene(Json::parse(std::string(R"({"sections": {"levels": {"levels": [)") + levels +
+                                      "]}}, \"objects\": []}"),
+                          "city.json", "City");
+    };
+    auto noSpawn = load(R"({"name": "Level 7", "id": "l7", "bay": [0, 10]})");
+    ASSERT_EQ(noSpawn.errors.size(), 1u);
+    EXPECT_EQ(noSpawn.errors[0], "city.json: levels: Level 7: no spawn point");
+    auto noBay = load(R"({"name": "Level 8", "id": "l8", "spawn": [0, -10, 0]})");
+    ASSERT_EQ(noBay.errors.size(), 1u);
+    EXPECT_EQ(noBay.errors[0], "city.json: levels: Level 8: no bay");
+    auto badObstacle = load(
+        R"({"name": "Level 9", "id": "l9", "spawn": [0, 0], "bay": [0, 9], "obstacles": [{"type": "tree", "at": [1, 1]}]})");
+    ASSERT_EQ(badObstacle.errors.size(), 1u);
+    EXPECT_NE(badObstacle.errors[0].find("Level 9: obstacles[0]: unknown obstacle type \"tree\""),
+              std::string::npos);
+    // A level object written by hand without its LevelManager is refused by the game manager.
+    auto r = buildScene(Json::parse(R"({"objects": [{"name": "Level 1", "id": "l1", "active": false},
+        {"name": "GM", "components": [{"type": "GameManager", "Levels": ["l1"]}]}]})"),
+                        "hand.json", "Hand");
+    ASSERT_EQ(r.errors.size(), 2u) << r.message();
+    EXPECT_NE(r.errors[0].find("Levels[0] (Level 1) has no LevelManager"), std::string::npos);
+    EXPECT_NE(r.errors[1].find("Levels[0] (Level 1) has no parking bay"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ts

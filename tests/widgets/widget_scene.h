@@ -1,0 +1,42 @@
+#pragma once
+// A running scene built from JSON with every game component registered, stepped in fixed frames.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/components.h"
+#include "platform/engine.h"
+#include "platform/scene_loader.h"
+
+namespace ts {
+
+class WidgetScene : public ::testing::Test {
+  protected:
+    void SetUp() override { registerAllComponents(); }
+
+    Scene& load(const std::string& objects) {
+        auto r = buildScene(Json::parse(R"({"objects": [)" + objects + "]}"), "widgets.json", "Widgets");
+        EXPECT_TRUE(r.errors.empty()) << r.message();
+        return engine.setScene(std::move(r.scene));
+    }
+    SceneObject& obj(const std::string& name) {
+        SceneObject* o = engine.scene()->findIncludingInactive(name);
+        EXPECT_NE(o, nullptr) << name;
+        return *o;
+    }
+    template <class T>
+    T& comp(const std::string& name) {
+        T* c = obj(name).GetComponent<T>();
+        EXPECT_NE(c, nullptr) << name;
+        return *c;
+    }
+    // Runs whole frames of `dt` real seconds until `seconds` have passed.
+    void run(float seconds, float dt) {
+        const int n = static_cast<int>(seconds / dt + 0.5f);
+        engine.runFrames(n, dt);
+    }
+
+    Engine engine;
+};
+
+}  // namespace ts
