@@ -9,5 +9,5 @@ exe=build/release/src/app/tightspot
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$exe" "$@"
 fi
-echo "No display found: playing a level headless."
-exec "$exe" --headless --frames 600 "$@"
+echo "No display found: the autopilot plays the first city level headless."
+exec "$exe" --headless --scene "Game Play City" --autopilot --seconds 40 "$@"

@@ -33,7 +33,7 @@ WindowLoop windowLoop() {
 
 namespace {
 
-constexpr const char* kDefaultScene = "Sandbox";
+constexpr const char* kDefaultScene = "Game Play City";
 constexpr float kFrameSeconds = 1.0f / 60.0f;  // the deterministic clock's frame
 
 const char* kUsage = R"(Usage: tightspot [options]
@@ -45,7 +45,7 @@ Plays Tight Spot. Without a display it runs headless.
 
 Options:
   --headless          run without a window, on the deterministic clock (1/60 s frames)
-  --scene NAME        start in the scene data/scenes/NAME.json (default: Sandbox)
+  --scene NAME        start in the scene data/scenes/NAME.json (default: Game Play City)
   --frames N          headless: run N frames, then exit
   --seconds S         headless: run S seconds of game clock, then exit
   --input FILE        headless: play a scripted input file (see docs/headless.md)

@@ -87,9 +87,19 @@ TEST(Cli, AClickThatCannotLandFailsTheRun) {
     const auto dir = tempDir("miss");
     const auto script = dir.string() + ".txt";
     std::ofstream(script) << "0.1 click NotThere\n";
-    RunResult r = run({"--headless", "--frames", "30", "--input", script, "--data-dir", dir.string()});
+    RunResult r = run({"--headless", "--scene", "Sandbox", "--frames", "30", "--input", script, "--data-dir",
+                       dir.string()});
     EXPECT_NE(r.status, 0);
     EXPECT_FALSE(logged(r, "Button pressed"));
+}
+
+TEST(Cli, TheAutopilotPlaysTheFirstCityLevelFromTheCommandLine) {
+    const auto dir = tempDir("autopilot");
+    RunResult r = run({"--headless", "--autopilot", "--seconds", "40", "--data-dir", dir.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(logged(r, "Level 1 ended: Complete"));
+    RunResult cash = run({"prefs", "--data-dir", dir.string(), "get", "Cash"});
+    EXPECT_GT(std::stoi(cash.out), 200);
 }
 
 TEST(Cli, PrefsEditsTheStoreOfTheDataFolder) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/components.h"
+#include "controls/vehicle.h"
 #include "level/autopilot.h"
 #include "level/game_manager.h"
 #include "level/level_complete.h"
@@ -97,6 +98,20 @@ TEST_F(City, TheAutopilotParksLevelOneAndTheResultsPayAndUnlock) {
     EXPECT_EQ(prefs().getInt("Level", 1), 2);
     gm = GameManager::Instance();
     EXPECT_EQ(gm->levelNo, 2);  // the scene was loaded again, for the next level
+}
+
+// Every level shipped must be winnable with the player's own inputs: the autopilot proves it.
+TEST_F(City, TheAutopilotParksEveryShippedLevelWithoutAHit) {
+    for (int level = 1; level <= 5; ++level) {
+        SCOPED_TRACE(level);
+        prefs().setInt("Level", level);
+        start(true);
+        run(90.0f);
+        ASSERT_TRUE(gm->ended());
+        EXPECT_EQ(gm->levelManager->levelStatus, LevelStatus::Complete);
+        EXPECT_EQ(gm->vehicle->GetComponent<Vehicle>()->count, 0) << "bumped into something";
+        EXPECT_GT(gm->time, 0.0f);
+    }
 }
 
 TEST_F(City, RunningOutOfTimeEndsTheLevelAsTimeUp) {
