@@ -81,6 +81,9 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
                 case gfx::WindowEventType::KeyUp:
                     input.keyUp(e.key);
                     break;
+                case gfx::WindowEventType::Text:
+                    input.typeText(e.text);
+                    break;
                 case gfx::WindowEventType::PointerDown:
                     input.pointer({PointerEvent::Down, e.pointer, {e.x, e.y}});
                     break;

@@ -66,7 +66,7 @@ Json mesh(int kind, Json material, bool shadows = true, Json params = nullptr) {
     return m;
 }
 
-Json bayObject(const std::string& id, glm::vec3 p, const std::string& bar) {
+Json bayObject(const std::string& id, glm::vec3 p, const std::string& bar, const std::string& task) {
     Json lines = Json::array();
     const Json paint = "Bay Paint";
     for (float side : {-1.0f, 1.0f})
@@ -92,8 +92,14 @@ Json bayObject(const std::string& id, glm::vec3 p, const std::string& bar) {
     lines.push_back(slot("Rear Slot", 1, -kSlotOffset));
     Json parking = {{"type", "Parking"}};
     if (!bar.empty()) parking["parkingProgressBar"] = bar;
-    return {{"name", "Bay"},           {"id", id},         {"position", at(p)}, {"rotation", yaw(p.z)},
-            {"components", {parking}}, {"children", lines}};
+    // The spot's own task, which it hands to the parking bar.
+    Json taskComponent = {{"type", "Task"}, {"taskName", "Park"}, {"taskDescription", task}};
+    return {{"name", "Bay"},
+            {"id", id},
+            {"position", at(p)},
+            {"rotation", yaw(p.z)},
+            {"components", {parking, taskComponent}},
+            {"children", lines}};
 }
 
 Json parkedCar(glm::vec3 p, const Json& body) {
@@ -185,9 +191,12 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
         errors.push_back("expected {\"levels\": [...]}");
         return out;
     }
-    const std::string bar = section.contains("parkingBar") && section["parkingBar"].is_string()
-                                ? section["parkingBar"].get<std::string>()
-                                : "";
+    const auto text = [&](const char* key) {
+        return section.contains(key) && section[key].is_string() ? section[key].get<std::string>()
+                                                                 : std::string();
+    };
+    const std::string bar = text("parkingBar");
+    const std::string card = text("taskCard");
     const Json& levels = section["levels"];
     for (size_t i = 0; i < levels.size(); ++i) {
         const Json& l = levels[i];
@@ -210,7 +219,9 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
                         {"id", id + "/spawn"},
                         {"position", at(spawn)},
                         {"rotation", yaw(spawn.z)}});
-        kids.push_back(bayObject(id + "/bay", bay, bar));
+        const std::string task = l.contains("task") && l["task"].is_string() ? l["task"].get<std::string>()
+                                                                             : "Park in the marked bay";
+        kids.push_back(bayObject(id + "/bay", bay, bar, task));
         if (l.contains("obstacles")) {
             if (!l["obstacles"].is_array())
                 r.fail("\"obstacles\" must be an array");
@@ -228,8 +239,12 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
                         {"levelTotalTime", r.number("time", 120.0f)},
                         {"levelClearEarning", static_cast<int>(r.number("earning", 100.0f))},
                         {"playerTotalHealth", static_cast<int>(r.number("health", 3.0f))}};
+        Json components = {manager};
+        if (!card.empty())
+            components.push_back(
+                {{"type", "TaskManager"}, {"taskDialogue", card}, {"taskList", {id + "/bay"}}});
         Json level = {
-            {"name", name}, {"id", id}, {"active", false}, {"components", {manager}}, {"children", kids}};
+            {"name", name}, {"id", id}, {"active", false}, {"components", components}, {"children", kids}};
         if (l.contains("extra")) {
             if (!l["extra"].is_array())
                 r.fail("\"extra\" must be an array of objects");

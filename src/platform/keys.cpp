@@ -5,9 +5,9 @@
 namespace ts {
 namespace {
 constexpr std::array<std::string_view, static_cast<int>(Key::Count)> kNames = {
-    "Unknown", "Return", "Escape", "Left", "Right", "Up",       "Down",      "Space",
-    "W",       "A",      "S",      "D",    "Q",     "E",        "R",         "H",
-    "C",       "P",      "TiltLeft", "TiltRight", "F11"};
+    "Unknown", "Return", "Escape",   "Left",      "Right", "Up",       "Down", "Space",
+    "W",       "A",      "S",        "D",         "Q",     "E",        "R",    "H",
+    "C",       "P",      "TiltLeft", "TiltRight", "F11",   "Backspace"};
 }
 
 std::string_view keyName(Key key) {

@@ -28,6 +28,7 @@ enum class Key {
     TiltLeft,   // desktop stand-in for tilting the device
     TiltRight,  // desktop stand-in for tilting the device
     F11,
+    Backspace,
     Count
 };
 

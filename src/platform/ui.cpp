@@ -5,6 +5,7 @@
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/audio_source.h"
 #include "platform/engine.h"
 #include "platform/reflect.h"
 
@@ -28,7 +29,9 @@ float Canvas::scaleFactor(glm::vec2 screen) const {
 }
 
 void Button::pointerUp(glm::vec2, bool over) {
-    if (over && interactable) onClick.Invoke();
+    if (!over || !interactable) return;
+    if (Engine::exists()) Engine::current().audio().play(findClip("click"), 0.6f);
+    onClick.Invoke();
 }
 
 void ToggleGroup::notifyOn(Toggle& on) {
@@ -82,6 +85,7 @@ void Slider::setValue(float v) {
     if (wholeNumbers) v = std::round(v);
     if (v == value) return;
     value = v;
+    if (RectTransform* fill = fillRect.get()) fill->anchorMax.x = normalizedValue();
     onValueChanged.Invoke(value);
 }
 
@@ -417,6 +421,7 @@ void UiSystem::dispatch(Input& input) {
             return;
         }
         if (!input.typedText().empty()) f->typeText(input.typedText());
+        if (input.GetKeyDown(Key::Backspace)) f->backspace();
         if (input.GetKeyDown(Key::Return)) {
             focusedRef_.reset();
             f->endEdit();

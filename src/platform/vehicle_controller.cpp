@@ -225,6 +225,12 @@ void VehicleController::LateUpdate() {
     }
 }
 
+void VehicleController::OnCollisionEnter(Collision& c) {
+    const float v = std::abs(speedKmh());
+    if (!c.collider || v < 1.5f) return;  // resting against something is no crash
+    Engine::current().audio().play(findClip("crash"), std::clamp(v / 25.0f, 0.25f, 1.0f));
+}
+
 float VehicleController::speedKmh() const {
     return sim_ ? sim_->speedKmh() : 0.0f;
 }

@@ -111,6 +111,8 @@ class VehicleController : public Component {
     void FixedUpdate() override;
     void LateUpdate() override;
     void OnDestroy() override;
+    // A knock sounds as loud as the car was fast.
+    void OnCollisionEnter(Collision& c) override;
 
   private:
     VehicleInput gatherInput();

@@ -9,6 +9,7 @@
 #include "level/level_complete.h"
 #include "level/level_manager.h"
 #include "level/parking.h"
+#include "level/task.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -112,6 +113,21 @@ TEST_F(City, TheAutopilotParksEveryShippedLevelWithoutAHit) {
         EXPECT_EQ(gm->vehicle->GetComponent<Vehicle>()->count, 0) << "bumped into something";
         EXPECT_GT(gm->time, 0.0f);
     }
+}
+
+TEST_F(City, EachLevelShowsItsTaskCardFromOneToFiveSeconds) {
+    prefs().setInt("Level", 2);
+    start();
+    engine.frame(kFrame);
+    EXPECT_EQ(engine.scene()->find("Task Panel"), nullptr);
+    runThrough(1.2f);
+    ASSERT_NE(engine.scene()->find("Task Panel"), nullptr);
+    EXPECT_EQ(engine.scene()->find("Task Text")->GetComponent<Text>()->text,
+              "Slip in between the two parked cars");
+    runThrough(4.0f);
+    EXPECT_EQ(engine.scene()->find("Task Panel"), nullptr);
+    // The spot hands its task to the bar once the car is in.
+    EXPECT_NE(gm->levelManager->object().GetComponentInChildren<Parking>()->GetComponent<Task>(), nullptr);
 }
 
 TEST_F(City, RunningOutOfTimeEndsTheLevelAsTimeUp) {

@@ -146,14 +146,16 @@ TEST_F(UiTest, TogglesInAGroupKeepOneOn) {
 TEST_F(UiTest, SliderDragSetsTheValueAlongItsAxis) {
     load(
         R"({"name": "S", "components": [{"type": "RectTransform", "sizeDelta": [1000, 50]}, {"type": "Image"},
-        {"type": "Slider", "minValue": 0, "maxValue": 2,
-         "onValueChanged": [{"target": "sink", "component": "Clicks", "method": "Value"}]}]})");
+        {"type": "Slider", "minValue": 0, "maxValue": 2, "fillRect": "fill",
+         "onValueChanged": [{"target": "sink", "component": "Clicks", "method": "Value"}]}],
+        "children": [{"name": "Fill", "id": "fill", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 1]}]}]})");
     const float s = 2.0f / 3.0f;
     engine.input().pointer({PointerEvent::Down, 0, {640 + 250 * s, 360}});
     engine.input().pointer({PointerEvent::Move, 0, {2000, 360}});  // dragged past the end: clamped
     engine.input().pointer({PointerEvent::Up, 0, {2000, 360}});
     ui->dispatch(engine.input());
     EXPECT_EQ(sink->got, (std::vector<std::string>{"150", "200"}));
+    EXPECT_FLOAT_EQ(engine.scene()->find("Fill")->GetComponent<RectTransform>()->anchorMax.x, 1.0f);
 }
 
 TEST_F(UiTest, InputFieldTakesTextUpToItsLimitAndEndsOnReturn) {

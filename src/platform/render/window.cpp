@@ -10,8 +10,6 @@
 
 namespace ts::gfx {
 
-
-
 void tuneAllocatorForSoftwareGl() {
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
@@ -43,6 +41,8 @@ Key keyFromSdl(int code) {
             return Key::Escape;
         case SDLK_SPACE:
             return Key::Space;
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
         case SDLK_q:
             return Key::Q;
         case SDLK_e:
@@ -135,6 +135,11 @@ std::vector<WindowEvent> Window::pollEvents() {
                     ev.height = height();
                     out.push_back(ev);
                 }
+                break;
+            case SDL_TEXTINPUT:
+                ev.type = WindowEventType::Text;
+                ev.text = e.text.text;
+                out.push_back(ev);
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:

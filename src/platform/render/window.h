@@ -17,7 +17,7 @@ struct WindowConfig {
     bool hidden = false;  // benchmarks and screenshots need no visible window
 };
 
-enum class WindowEventType { Quit, Resize, KeyDown, KeyUp, PointerDown, PointerMove, PointerUp };
+enum class WindowEventType { Quit, Resize, KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, Text };
 
 struct WindowEvent {
     WindowEventType type = WindowEventType::Quit;
@@ -26,6 +26,7 @@ struct WindowEvent {
     int width = 0, height = 0;  // Resize: new drawable size in pixels
     float x = 0, y = 0;         // pointer position in window pixels
     int pointer = 0;            // 0: the mouse; touches count up from 1 while they are down
+    std::string text;           // Text: what was typed, UTF-8
 };
 
 // SDL key code to game key; everything unmapped is Key::Unknown.
