@@ -94,11 +94,13 @@ Json bayObject(const std::string& id, glm::vec3 p, const std::string& bar, const
     if (!bar.empty()) parking["parkingProgressBar"] = bar;
     // The spot's own task, which it hands to the parking bar.
     Json taskComponent = {{"type", "Task"}, {"taskName", "Park"}, {"taskDescription", task}};
+    Json marker = {
+        {"type", "BayMarker"}, {"parking", id}, {"idle", "Bay Paint"}, {"parked", "Bay Paint Parked"}};
     return {{"name", "Bay"},
             {"id", id},
             {"position", at(p)},
             {"rotation", yaw(p.z)},
-            {"components", {parking, taskComponent}},
+            {"components", {parking, taskComponent, marker}},
             {"children", lines}};
 }
 

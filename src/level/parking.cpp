@@ -4,6 +4,7 @@
 #include "level/task.h"
 #include "platform/physics_components.h"
 #include "platform/reflect.h"
+#include "platform/render_components.h"
 #include "widgets/bars.h"
 
 namespace ts {
@@ -96,8 +97,22 @@ void ProgressBar::OnDisable() {
     if (Bar* b = bar.get()) b->setValue(0.0f);
 }
 
+void BayMarker::LateUpdate() {
+    Parking* p = parking.get();
+    if (!p) return;
+    const int both = p->frontTriger && p->rearTriger ? 1 : 0;
+    if (both == shown_) return;
+    shown_ = both;
+    for (MeshRenderer* m : object().GetComponentsInChildren<MeshRenderer>())
+        if (!m->materials.empty()) m->materials[0] = both ? parked : idle;
+}
+
 void registerParkingComponents() {
     auto& reg = ComponentRegistry::global();
+    reg.add<BayMarker>("BayMarker")
+        .field("parking", &BayMarker::parking)
+        .field("idle", &BayMarker::idle)
+        .field("parked", &BayMarker::parked);
     reg.add<Parking>("Parking")
         .field("parkingProgressBar", &Parking::parkingProgressBar)
         .method("CheckParking", &Parking::CheckParking)

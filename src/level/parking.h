@@ -1,6 +1,7 @@
 #pragma once
 // The parking spot: two slots that must hold the vehicle's nose and tail sensors at once; then the
 // vehicle is frozen and the parking bar fills, and a full bar completes the level.
+#include "platform/material.h"
 #include "platform/object.h"
 #include "platform/routine.h"
 
@@ -72,6 +73,17 @@ class ProgressBar : public Component {
   private:
     Routine fill();
     float barValue = 0.0f;
+};
+
+// Paints the bay's lines green while the nose and the tail are both in their slots.
+class BayMarker : public Component {
+  public:
+    Ref<Parking> parking;
+    MaterialPtr idle, parked;
+    void LateUpdate() override;
+
+  private:
+    int shown_ = -1;
 };
 
 void registerParkingComponents();

@@ -94,6 +94,21 @@ VehicleLoad loadVehicleFile(const std::filesystem::path& path) {
     return out;
 }
 
+namespace {
+// A save killed half-way leaves its temporary file behind; the next save sweeps such leftovers
+// (".vehiclesInfo.dat.XXXXXX", exactly six characters after the dot) so they cannot pile up.
+void removeStaleTemporaries(const std::filesystem::path& folder, const std::string& name) {
+    const std::string prefix = "." + name + ".";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string n = entry.path().filename().string();
+        if (n.size() == prefix.size() + 6 && n.compare(0, prefix.size(), prefix) == 0 &&
+            entry.is_regular_file(ec))
+            std::filesystem::remove(entry.path(), ec);
+    }
+}
+}  // namespace
+
 std::optional<std::string> saveVehicleFile(const std::filesystem::path& path, const VehicleArray& records) {
     for (const auto& r : records) {
         if (r && !isValidUtf8(r->VehicleName)) return "vehicle name is not valid UTF-8";
@@ -102,6 +117,7 @@ std::optional<std::string> saveVehicleFile(const std::filesystem::path& path, co
 
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
+    removeStaleTemporaries(folder, path.filename().string());
     std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     Fd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
     if (fd.get() < 0) return sysError("cannot create a temporary file in", folder);

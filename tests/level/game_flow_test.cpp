@@ -84,6 +84,8 @@ TEST_F(City, TheAutopilotParksLevelOneAndTheResultsPayAndUnlock) {
     ASSERT_TRUE(gm->ended());
     Parking* bay = gm->levelManager->object().GetComponentInChildren<Parking>();
     EXPECT_TRUE(bay->frontTriger && bay->rearTriger);
+    // The lines turn green while the car stands in the bay.
+    EXPECT_EQ(bay->object().GetComponentInChildren<MeshRenderer>()->materials[0]->name, "Bay Paint Parked");
     EXPECT_TRUE(gm->levelComplete);
     EXPECT_EQ(gm->levelManager->levelStatus, LevelStatus::Complete);
     EXPECT_FLOAT_EQ(fullest, 100.0f);

@@ -192,6 +192,14 @@ TEST(VehicleFile, KilledSaverLeavesOneWholeArray) {
     // Both outcomes turning up shows the kills landed while saves were going on.
     EXPECT_GT(seenA, 0);
     EXPECT_GT(seenB, 0);
+    // The next save sweeps the temporary files the killed saves left behind.
+    ASSERT_FALSE(saveVehicleFile(path, a));
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        ++files;
+        EXPECT_EQ(e.path().filename(), "vehiclesInfo.dat");
+    }
+    EXPECT_EQ(files, 1);
 }
 
 }  // namespace
