@@ -61,6 +61,7 @@ void frames(benchmark::State& state, std::optional<ts::gfx::Quality> quality, ts
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["instances"] = d.renderer->stats().instances;
     state.counters["draws"] = d.renderer->stats().drawCalls;
+    state.counters["triangles"] = d.renderer->stats().triangles;
 }
 
 void BM_FrameHigh(benchmark::State& s) {
