@@ -73,6 +73,9 @@ constexpr std::int32_t kArrayId = 1;
 constexpr std::int32_t kLibraryId = 2;
 // Deep enough for any sane graph, shallow enough that recursion cannot exhaust the stack.
 constexpr int kMaxDepth = 64;
+// Runs of nulls are stored in a few bytes, so an array's length cannot be bounded by the input left;
+// a fixed bound keeps memory small instead. No garage holds anywhere near this many vehicles.
+constexpr std::int64_t kMaxObjectArrayLength = 1 << 16;
 
 // ---------------------------------------------------------------------------------------------
 // Writer
@@ -500,7 +503,7 @@ class Parser {
                 const std::int32_t len = i32("array length");
                 if (len < 0) fail("bad array length " + std::to_string(len));
                 length *= len;
-                if (static_cast<std::uint64_t>(length) > d_.size()) {
+                if (length > kMaxObjectArrayLength && static_cast<std::uint64_t>(length) > d_.size()) {
                     fail("array length " + std::to_string(length) + " exceeds the remaining input");
                 }
             }
@@ -538,8 +541,9 @@ class Parser {
             // Never a vehicle array, so the values are checked but not kept.
             for (std::int64_t i = 0; i < length; ++i) primitive(prim);
         } else {
-            if (static_cast<std::uint64_t>(length) > remaining()) {
-                fail("array length " + std::to_string(length) + " exceeds the remaining input");
+            if (length > kMaxObjectArrayLength) {
+                fail("array length " + std::to_string(length) + " is more than " +
+                     std::to_string(kMaxObjectArrayLength) + " entries");
             }
             o.values.reserve(static_cast<std::size_t>(length));
             while (static_cast<std::int64_t>(o.values.size()) < length) {

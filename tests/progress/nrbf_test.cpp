@@ -68,6 +68,28 @@ TEST(NrbfWriter, SharedEntryIsWrittenOnceAndNullRunsUseTheNullRecords) {
     EXPECT_EQ(encodeVehicleArray(in), want.b);
 }
 
+// Null runs take a few bytes for any length, so the reader must not bound an array's length by the
+// bytes that follow it: what the writer writes, the reader reads (found by the fuzzer).
+TEST(NrbfRoundTrip, MostlyNullArraysReadBack) {
+    for (std::size_t n : {300u, 5000u, 65536u}) {
+        VehicleArray in(n);
+        in[0] = rec(sampleA());
+        in[n / 2] = in[0];
+        const auto bytes = encodeVehicleArray(in);
+        EXPECT_LT(bytes.size(), 1000u);
+        const DecodeResult out = decodeVehicleArray(bytes);
+        ASSERT_TRUE(out.ok) << n << ": " << out.error;
+        ASSERT_EQ(out.records.size(), n);
+        EXPECT_EQ(out.records[0], out.records[n / 2]);
+        EXPECT_EQ(out.records[1], nullptr);
+    }
+    // Past the bound the reader refuses instead of allocating.
+    VehicleArray huge(65537);
+    const DecodeResult out = decodeVehicleArray(encodeVehicleArray(huge));
+    EXPECT_FALSE(out.ok);
+    EXPECT_NE(out.error.find("array length 65537"), std::string::npos) << out.error;
+}
+
 TEST(NrbfWriter, EmptyArrayHasNoClassRecords) {
     Bytes want;
     want.header().library(2).classArray(1, 0).end();

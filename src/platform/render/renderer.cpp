@@ -170,7 +170,14 @@ struct Renderer::Impl {
     std::vector<FontEntry> fonts;  // id - 1
     FontEntry noFont;
     GLuint instanceVbo = 0, spriteVao = 0, spriteVbo = 0, uiVao = 0, uiVbo = 0, emptyVao = 0;
-    GLuint shadowFbo = 0, shadowTex = 0;
+    // Two shadow maps, written in turn: a frame samples the map the previous frame wrote, so the
+    // software rasteriser never waits for a depth texture drawn in the same frame (that wait cost
+    // more than the shadow pass itself). Shadows trail the scene by one frame.
+    GLuint shadowFbos[2] = {0, 0}, shadowTexs[2] = {0, 0};
+    glm::mat4 shadowMatrix[2] = {glm::mat4(1), glm::mat4(1)};
+    bool shadowReady[2] = {false, false};
+    int shadowWrite = 0;
+    GLuint shadowFbo = 0;  // nonzero while shadow maps exist
     int shadowSize = 0;
     GLuint sceneFbo = 0, sceneColour = 0, sceneDepth = 0;
     int sceneW = 0, sceneH = 0;
@@ -187,28 +194,35 @@ struct Renderer::Impl {
 
     void ensureShadowMap(int size) {
         if (size == shadowSize) return;
-        if (shadowTex) glDeleteTextures(1, &shadowTex);
-        if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
-        shadowTex = shadowFbo = 0;
+        for (int i = 0; i < 2; ++i) {
+            if (shadowTexs[i]) glDeleteTextures(1, &shadowTexs[i]);
+            if (shadowFbos[i]) glDeleteFramebuffers(1, &shadowFbos[i]);
+            shadowTexs[i] = shadowFbos[i] = 0;
+            shadowReady[i] = false;
+        }
+        shadowFbo = 0;
         shadowSize = size;
         if (size == 0) return;
-        glGenTextures(1, &shadowTex);
-        glBindTexture(GL_TEXTURE_2D, shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-        const float border[4] = {1, 1, 1, 1};
-        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glGenFramebuffers(1, &shadowFbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
-        glDrawBuffer(GL_NONE);
-        glReadBuffer(GL_NONE);
+        for (int i = 0; i < 2; ++i) {
+            glGenTextures(1, &shadowTexs[i]);
+            glBindTexture(GL_TEXTURE_2D, shadowTexs[i]);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                         GL_UNSIGNED_INT, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+            const float border[4] = {1, 1, 1, 1};
+            glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+            glGenFramebuffers(1, &shadowFbos[i]);
+            glBindFramebuffer(GL_FRAMEBUFFER, shadowFbos[i]);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexs[i], 0);
+            glDrawBuffer(GL_NONE);
+            glReadBuffer(GL_NONE);
+        }
+        shadowFbo = shadowFbos[0];
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
@@ -544,7 +558,7 @@ void Renderer::render(const RenderList& list, int width, int height) {
         c.y = std::floor(c.y / texel) * texel;
         glm::mat4 lightProj = glm::ortho(c.x - r, c.x + r, c.y - r, c.y + r, -c.z - 150.0f, -c.z + 150.0f);
         lightViewProj = lightProj * lightView;
-        glBindFramebuffer(GL_FRAMEBUFFER, d.shadowFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, d.shadowFbos[d.shadowWrite]);
         glViewport(0, 0, q.shadowMapSize, q.shadowMapSize);
         glClear(GL_DEPTH_BUFFER_BIT);
         glUseProgram(d.shadow.id);
@@ -556,6 +570,15 @@ void Renderer::render(const RenderList& list, int width, int height) {
         glDisable(GL_POLYGON_OFFSET_FILL);
         glEnable(GL_CULL_FACE);
     }
+    // Sample the map the previous frame finished; on the very first frame, the one just drawn.
+    int shadowRead = 1 - d.shadowWrite;
+    if (!d.shadowReady[shadowRead]) shadowRead = d.shadowWrite;
+    if (shadows) {
+        d.shadowMatrix[d.shadowWrite] = lightViewProj;
+        d.shadowReady[d.shadowWrite] = true;
+        d.shadowWrite = 1 - d.shadowWrite;
+    }
+    const glm::mat4 sampleMatrix = d.shadowMatrix[shadowRead];
 
     // Scene target: the window itself, or a smaller buffer scaled up afterwards.
     const bool scaled = sw != width || sh != height;
@@ -571,7 +594,7 @@ void Renderer::render(const RenderList& list, int width, int height) {
                         list.fog.enabled ? 1.0f : 0.0f);
     glUseProgram(d.lit.id);
     glUniformMatrix4fv(d.lit["uViewProj"], 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniformMatrix4fv(d.lit["uLightViewProj"], 1, GL_FALSE, glm::value_ptr(lightViewProj));
+    glUniformMatrix4fv(d.lit["uLightViewProj"], 1, GL_FALSE, glm::value_ptr(sampleMatrix));
     glUniform1i(d.lit["uTex"], 0);
     glUniform1i(d.lit["uShadow"], 1);
     glUniform1i(d.lit["uShadowTaps"], shadows ? q.shadowTaps : 0);
@@ -586,7 +609,7 @@ void Renderer::render(const RenderList& list, int width, int height) {
     glUniform3fv(d.lit["uFogColour"], 1, glm::value_ptr(fogColour));
     glUniform3fv(d.lit["uFog"], 1, glm::value_ptr(fog));
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadows ? d.shadowTex : 0);
+    glBindTexture(GL_TEXTURE_2D, shadows ? d.shadowTexs[shadowRead] : 0);
     glActiveTexture(GL_TEXTURE0);
     drawGroups(false);
 
