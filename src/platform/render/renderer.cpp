@@ -633,7 +633,7 @@ void Renderer::render(const RenderList& list, int width, int height) {
     glUniform1i(d.sky["uNoise"], 0);
     glBindTexture(GL_TEXTURE_2D, d.skyNoise);
     glBindVertexArray(d.emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
     ++stats_.drawCalls;
 
     // Sprites and particles: camera-facing quads, blended over the opaque frame.

@@ -108,18 +108,12 @@ inline constexpr const char* kShadowFs = R"(#version 330 core
 void main() {}
 )";
 
+// The sky is a screen-covering grid: the gradient, the sun's glow and the fog band, which change
+// slowly across the screen, are worked out per vertex; only the sun disc and the cloud or star
+// lookups are per pixel. Per-pixel sky maths cost a software rasteriser about 6 ms a frame.
+inline constexpr int kSkyColumns = 32, kSkyRows = 18;
 inline constexpr const char* kSkyVs = R"(#version 330 core
 uniform mat4 uInvViewProj;
-noperspective out vec4 vFar;
-void main() {
-    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
-    vFar = uInvViewProj * vec4(p, 1.0, 1.0);  // linear in screen space; divided per pixel
-    gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-inline constexpr const char* kSkyFs = R"(#version 330 core
-noperspective in vec4 vFar;
 uniform vec3 uCamPos;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
@@ -127,36 +121,78 @@ uniform vec3 uGround;
 uniform vec3 uToSun;
 uniform vec3 uSunColour;
 uniform int uKind;  // 0 gradient, 1 day, 2 night
+uniform float uFogOn;
+noperspective out vec3 vRay;
+out vec3 vColour;
+out vec2 vCloudUv;
+out float vCloudFade;
+out float vFog;
+const ivec2 kCorner[6] = ivec2[6](ivec2(0, 0), ivec2(1, 0), ivec2(1, 1), ivec2(0, 0), ivec2(1, 1), ivec2(0, 1));
+void main() {
+    const int cols = 32, rows = 18;  // kSkyColumns, kSkyRows
+    int quad = gl_VertexID / 6;
+    vec2 cell = vec2(quad % cols, quad / cols) + vec2(kCorner[gl_VertexID % 6]);
+    vec2 p = cell / vec2(cols, rows) * 2.0 - 1.0;
+    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+    vec3 ray = normalize(far.xyz / far.w - uCamPos);
+    float y = ray.y;
+    vec3 c = y > 0.0 ? mix(uHorizon, uZenith, sqrt(y)) : mix(uHorizon, uGround, min(-y * 4.0, 1.0));
+    float s = max(dot(ray, uToSun), 0.0);
+    vCloudUv = vec2(0.0);
+    vCloudFade = 0.0;
+    if (uKind == 1) {
+        float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+        c += uSunColour * s8 * s4 * 0.18;
+        vCloudUv = ray.xz / max(y + 0.12, 0.02) * 0.09;
+        vCloudFade = smoothstep(0.0, 0.25, y);
+    } else if (uKind == 2) {
+        float s2 = s * s, s8 = s2 * s2 * s2 * s2;
+        c += vec3(0.9, 0.92, 1.0) * s8 * s8 * s8 * 0.08;
+        vCloudUv = ray.xz / max(y + 0.3, 0.02) * 3.1;
+        vCloudFade = smoothstep(0.02, 0.2, y);
+    }
+    vColour = c;
+    vFog = uFogOn > 0.5 ? (1.0 - smoothstep(0.0, 0.12, abs(y))) * 0.85 : 0.0;
+    vRay = ray;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFs = R"(#version 330 core
+noperspective in vec3 vRay;
+in vec3 vColour;
+in vec2 vCloudUv;
+in float vCloudFade;
+in float vFog;
+uniform vec3 uToSun;
+uniform vec3 uSunColour;
+uniform int uKind;
 uniform int uDetail;
 uniform float uClouds;
 uniform sampler2D uNoise;  // tiling value noise, baked once
 uniform vec3 uFogColour;
-uniform float uFogOn;
 out vec4 frag;
 
 void main() {
-    vec3 ray = normalize(vFar.xyz / vFar.w - uCamPos);
-    float y = ray.y;
-    vec3 c = y > 0.0 ? mix(uHorizon, uZenith, sqrt(y)) : mix(uHorizon, uGround, min(-y * 4.0, 1.0));
-    float s = max(dot(ray, uToSun), 0.0);
+    vec3 c = vColour;
     if (uKind == 1) {
-        float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
-        c += uSunColour * (smoothstep(0.9990, 0.9995, s) * 4.0 + s8 * s4 * 0.18);
-        if (uDetail == 1 && y > 0.0) {
-            float n = texture(uNoise, ray.xz / (y + 0.12) * 0.09).r;
-            float cover = smoothstep(1.0 - uClouds, 1.0 - uClouds + 0.35, n) * smoothstep(0.0, 0.25, y);
+        float s = max(dot(normalize(vRay), uToSun), 0.0);
+        c += uSunColour * smoothstep(0.9990, 0.9995, s) * 4.0;
+        if (uDetail == 1 && vCloudFade > 0.0) {
+            float n = texture(uNoise, vCloudUv).r;
+            float cover = smoothstep(1.0 - uClouds, 1.0 - uClouds + 0.35, n) * vCloudFade;
             c = mix(c, vec3(1.0), cover * 0.85);
         }
     } else if (uKind == 2) {
         // The night light shines from the moon.
-        float s2 = s * s, s8 = s2 * s2 * s2 * s2;
-        c += vec3(0.9, 0.92, 1.0) * (smoothstep(0.9993, 0.9996, s) * 2.0 + s8 * s8 * s8 * 0.08);
-        if (uDetail == 1 && y > 0.0) {
-            float n = texture(uNoise, ray.xz / (y + 0.3) * 3.1).g;
-            c += vec3(smoothstep(0.93, 1.0, n)) * 0.9 * smoothstep(0.02, 0.2, y);
+        float s = max(dot(normalize(vRay), uToSun), 0.0);
+        c += vec3(0.9, 0.92, 1.0) * smoothstep(0.9993, 0.9996, s) * 2.0;
+        if (uDetail == 1 && vCloudFade > 0.0) {
+            float n = texture(uNoise, vCloudUv).g;
+            c += vec3(smoothstep(0.93, 1.0, n)) * 0.9 * vCloudFade;
         }
     }
-    if (uFogOn > 0.5) c = mix(c, uFogColour, (1.0 - smoothstep(0.0, 0.12, abs(y))) * 0.85);
+    c = mix(c, uFogColour, vFog);
     frag = vec4(sqrt(max(c, vec3(0.0))), 1.0);
 }
 )";
