@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Bounded fuzzing of the vehicle file reader (clang, libFuzzer, ASan/UBSan). Exits non-zero when the
+# Bounded fuzzing of the vehicle file reader (clang, libFuzzer, ASan/UBSan), seeded so a run can be
+# repeated (FUZZ_SEED picks another sequence). Exits non-zero when the
 # fuzzer finds a crash, a leak, a timeout or a broken round trip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 status=0
 build/fuzz/tests/progress/progress_nrbf_fuzz "$work/corpus" \
-  -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len=65536 \
+  -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len=65536 \
   -artifact_prefix="$work/artifacts/" -print_final_stats=1 2>"$work/log" || status=$?
 tail -n 20 "$work/log"
 if [ "$status" -ne 0 ] || [ -n "$(ls -A "$work/artifacts")" ]; then
