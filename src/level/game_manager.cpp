@@ -66,10 +66,6 @@ const CityRow kCity[30] = {
     {&G::nightSkyBox, &G::normalGround, 0, -1, 0.01f},
 };
 
-void activate(const Ref<SceneObject>& o, bool on) {
-    if (SceneObject* p = o.get()) p->SetActive(on);
-}
-
 // A stored number outside the list plays as 1, said once; the key keeps what it holds.
 int checkedNumber(int n, size_t count, const char* what) {
     if (n >= 1 && static_cast<size_t>(n) <= count) return n;
@@ -131,11 +127,11 @@ void GameManager::SetLevelValues(LevelManager& level) {
 
 void GameManager::Start() {
     if (!ready_) return;
-    for (auto& c : Gamecontrolles) activate(c, false);
+    for (auto& c : Gamecontrolles) setActive(c, false);
     const std::string mode = prefs().getString(keys::Mode, keys::CityMode);
     if (mode == keys::Villagemode || mode == keys::Twonmode) {
-        activate(vehicle, true);
-        activate(StartPanel, true);
+        setActive(vehicle, true);
+        setActive(StartPanel, true);
         return;
     }
     if (mode != keys::CityMode || levelNo < 1 || levelNo > 30) return;
@@ -143,30 +139,30 @@ void GameManager::Start() {
     if (Environment* env = Environment::current(scene())) env->skybox = this->*row.sky;
     if (row.groundFrom && ground && this->*row.groundFrom)
         ground->mainTexture = (this->*row.groundFrom)->mainTexture;
-    if (row.particles == 1) activate(rainParticles, true);
-    if (row.particles == 2) activate(snowParticles, true);
+    if (row.particles == 1) setActive(rainParticles, true);
+    if (row.particles == 2) setActive(snowParticles, true);
     if (row.cutscene >= 0 && static_cast<size_t>(row.cutscene) < GameCutscne.size())
-        activate(GameCutscne[static_cast<size_t>(row.cutscene)], true);
+        setActive(GameCutscne[static_cast<size_t>(row.cutscene)], true);
     Invoke("GamePlayon", row.playDelay);
 }
 
 void GameManager::GamePlayon() {
     if (levelNo >= 1 && levelNo <= 9) {
-        activate(vehicle, true);
+        setActive(vehicle, true);
         if (static_cast<size_t>(levelNo - 1) < GameCutscne.size())
-            activate(GameCutscne[static_cast<size_t>(levelNo - 1)], false);
-        activate(StartPanel, true);
-        activate(MainCame, true);
+            setActive(GameCutscne[static_cast<size_t>(levelNo - 1)], false);
+        setActive(StartPanel, true);
+        setActive(MainCame, true);
     } else if (levelNo >= 10 && levelNo <= 30) {
-        activate(vehicle, true);
-        activate(StartPanel, true);
-        activate(MainCame, true);
+        setActive(vehicle, true);
+        setActive(StartPanel, true);
+        setActive(MainCame, true);
     }
 }
 
 void GameManager::stratpanel() {
-    activate(StartPanel, false);
-    for (auto& c : Gamecontrolles) activate(c, true);
+    setActive(StartPanel, false);
+    for (auto& c : Gamecontrolles) setActive(c, true);
     clockRunning_ = ready_;
 }
 
@@ -212,7 +208,7 @@ void GameManager::Pause() {
     // Time and physics stop behind the dialogue: a car that rolls on while paused could hit a
     // hurdle and lose the level the player paused.
     Engine::current().setPaused(true);
-    activate(PauseDialogue, true);
+    setActive(PauseDialogue, true);
     ads().showInterstitial();
 }
 
@@ -221,7 +217,7 @@ void GameManager::Resume() {
     mutableTime().timeScale = 1.0f;
     gamePause = false;
     Engine::current().setPaused(false);
-    activate(PauseDialogue, false);
+    setActive(PauseDialogue, false);
     ads().hideRectangleBanner();
 }
 
@@ -236,7 +232,7 @@ void GameManager::Restart() {
     const std::string target = modeScene();
     // A mode that selects no scene shows no loading overlay: the player stays where they are.
     if (!target.empty()) {
-        activate(Loading, true);
+        setActive(Loading, true);
         Engine::current().LoadScene(target);
     }
     ads().hideRectangleBanner();
@@ -244,7 +240,7 @@ void GameManager::Restart() {
 
 void GameManager::Home() {
     mutableTime().timeScale = 1.0f;
-    activate(Loading, true);
+    setActive(Loading, true);
     prefs().setString(keys::State, keys::MainMenu);
     Engine::current().LoadScene("Selection");
     ads().hideRectangleBanner();
@@ -259,7 +255,7 @@ void GameManager::Next() {
         target = "Selection";
     if (stored < static_cast<int>(Levels.size())) prefs().setInt(keys::Level, stored + 1);
     if (!target.empty()) {
-        activate(Loading, true);
+        setActive(Loading, true);
         Engine::current().LoadScene(target);
     }
     if (vehicle)

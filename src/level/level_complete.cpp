@@ -15,15 +15,8 @@
 
 namespace ts {
 namespace {
-void activate(const Ref<SceneObject>& o, bool on) {
-    if (SceneObject* p = o.get()) p->SetActive(on);
-}
 void play(const Ref<AudioSource>& s) {
     if (AudioSource* a = s.get()) a->Play();
-}
-int saturatingAdd(int a, int b) {
-    const long long r = static_cast<long long>(a) + b;
-    return static_cast<int>(std::clamp<long long>(r, INT_MIN, INT_MAX));
 }
 }  // namespace
 
@@ -48,7 +41,7 @@ void LevelCompleteDialogue::unlockNext() {
 }
 
 void LevelCompleteDialogue::ShowDialogue(LevelManager* levelManager) {
-    activate(dialogue, true);
+    setActive(dialogue, true);
     GameManager* gm = gameManager.get();
     if (gm && gm->levelManager)
         time = static_cast<int>(gm->levelManager->levelTotalTime) - static_cast<int>(gm->time);
@@ -56,22 +49,22 @@ void LevelCompleteDialogue::ShowDialogue(LevelManager* levelManager) {
     paid_ = true;
     switch (levelManager ? levelManager->levelStatus : LevelStatus::Playing) {
         case LevelStatus::TimeUp:
-            activate(levelCompleteObj, false);  // a second showing shows one panel only
-            activate(levelFailObj, true);
+            setActive(levelCompleteObj, false);  // a second showing shows one panel only
+            setActive(levelFailObj, true);
             play(levelFailSound);
             ads().showInterstitial();
             break;
         case LevelStatus::Fail:
-            activate(levelCompleteObj, false);
-            activate(levelFailObj, true);
+            setActive(levelCompleteObj, false);
+            setActive(levelFailObj, true);
             earning = 0;
             bonus = 0;
             play(levelFailSound);
             ads().showInterstitial();
             break;
         case LevelStatus::Complete:
-            activate(levelFailObj, false);
-            activate(levelCompleteObj, true);
+            setActive(levelFailObj, false);
+            setActive(levelCompleteObj, true);
             earning = levelManager->levelClearEarning;
             bonus = time * random().range(1, 3);  // one or two times the time taken
             play(levelCompleteSound);
@@ -81,7 +74,7 @@ void LevelCompleteDialogue::ShowDialogue(LevelManager* levelManager) {
         case LevelStatus::Locked:
             break;
     }
-    total = saturatingAdd(earning, bonus);
+    total = balance::saturatingAdd(earning, bonus);
     if (first && gm && gm->economyManager) gm->economyManager->AddEarning(total);
     if (timeMinText && timeSecText) {
         countUp(timeMinText, time / 60);
@@ -139,7 +132,7 @@ void GameOver::Start() {
     if (status == "GameOver" || status == "TimeUp") {
         play(LevelFailedSound);
         popUp(status == "GameOver" ? levelFailed.get() : TimeUp.get());
-        activate(NextButton, false);
+        setActive(NextButton, false);
     } else if (status == "LevelClear") {
         play(LevelCompleteSound);
         if (Stars)
@@ -158,7 +151,7 @@ void GameOver::MainMenu() {
     Engine::current().LoadScene("Main Menu");
 }
 void GameOver::NextLevel() {
-    prefs().setInt(keys::Level, saturatingAdd(prefs().getInt(keys::Level, 0), 1));
+    prefs().setInt(keys::Level, balance::saturatingAdd(prefs().getInt(keys::Level, 0), 1));
     Engine::current().LoadScene("Game Play");
 }
 
@@ -178,12 +171,12 @@ void StarsFX::Update() {
         return;
     }
     currentDelay = delay;
-    activate(starFX[static_cast<size_t>(currentStar)], true);
+    setActive(starFX[static_cast<size_t>(currentStar)], true);
     currentStar += 1;
 }
 
 void StarsFX::Reset() {
-    for (size_t i = 0; i < 3 && i < starFX.size(); ++i) activate(starFX[i], false);
+    for (size_t i = 0; i < 3 && i < starFX.size(); ++i) setActive(starFX[i], false);
     currentStar = 0;
     isEnd = false;
     currentDelay = delay;
@@ -209,11 +202,11 @@ void PointBar::subtractBars(int m) {
 
 void PointBar::setArrayTrueByValue(std::vector<Ref<SceneObject>>& objects, int m) {
     for (int i = 0; i < m && i < static_cast<int>(objects.size()); ++i)
-        activate(objects[static_cast<size_t>(i)], true);
+        setActive(objects[static_cast<size_t>(i)], true);
 }
 
 void PointBar::setArrayFalse(std::vector<Ref<SceneObject>>& objects) {
-    for (auto& o : objects) activate(o, false);
+    for (auto& o : objects) setActive(o, false);
 }
 
 void PointBar::populateArray(std::vector<Ref<SceneObject>>& objects, SceneObject& parent) {

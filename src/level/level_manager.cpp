@@ -15,16 +15,16 @@ UIManager* UIManager::Instance() {
 }
 
 void UIManager::ShowRearView() {
-    if (rearView) rearView->SetActive(true);
+    setActive(rearView, true);
 }
 void UIManager::HideRearView() {
-    if (rearView) rearView->SetActive(false);
+    setActive(rearView, false);
 }
 void UIManager::ShowParkingProgress() {
-    if (parkingProgessBar) parkingProgessBar->SetActive(true);
+    setActive(parkingProgessBar, true);
 }
 void UIManager::HideParkingProgress() {
-    if (parkingProgessBar) parkingProgessBar->SetActive(false);
+    setActive(parkingProgessBar, false);
 }
 
 void UIManager::Start() {

@@ -216,6 +216,11 @@ class SceneObject : public Handled {
     uint64_t transformVersion_ = 1;
 };
 
+// Sets the active flag of the object a reference names; an empty reference is skipped.
+inline void setActive(const Ref<SceneObject>& object, bool on) {
+    if (SceneObject* o = object.get()) o->SetActive(on);
+}
+
 template <class T>
 T* Component::GetComponent() const {
     return object_->GetComponent<T>();

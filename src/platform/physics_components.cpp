@@ -164,10 +164,20 @@ Pose PhysicsSystem::worldPose(const SceneObject& o) const {
     return Pose{o.position(), o.rotation()};
 }
 
+namespace {
+// A collider's shape placed in the space of the body rooted at `root` (origin and rotation, no scale).
+ShapeDesc shapeInBody(const Collider& c, const Pose& root) {
+    const glm::quat inv = glm::inverse(root.rotation);
+    ShapeDesc s = c.makeShape(c.object().lossyScale());
+    const Pose rel{inv * (c.object().position() - root.position), inv * c.object().rotation()};
+    s.local = Pose{rel.position + rel.rotation * s.local.position, rel.rotation * s.local.rotation};
+    return s;
+}
+}  // namespace
+
 void PhysicsSystem::build(Rigidbody& rb) {
     SceneObject& root = rb.object();
     const Pose rootPose = worldPose(root);
-    const glm::quat inv = glm::inverse(rootPose.rotation);
     BodyDesc d;
     d.type = rb.kinematic_ ? BodyType::Kinematic : BodyType::Dynamic;
     d.pose = rootPose;
@@ -181,12 +191,7 @@ void PhysicsSystem::build(Rigidbody& rb) {
         if (!c->body_ && c->isActiveAndEnabled() && c->attachedRigidbody() == &rb) colliders.push_back(c);
     if (!colliders.empty()) d.layer = layerOf(colliders.front()->layer);
     d.mask = g_layerMasks[d.layer];
-    for (Collider* c : colliders) {
-        ShapeDesc s = c->makeShape(c->object().lossyScale());
-        const Pose rel{inv * (c->object().position() - rootPose.position), inv * c->object().rotation()};
-        s.local = Pose{rel.position + rel.rotation * s.local.position, rel.rotation * s.local.rotation};
-        d.shapes.push_back(std::move(s));
-    }
+    for (Collider* c : colliders) d.shapes.push_back(shapeInBody(*c, rootPose));
     rb.body_ = world_.createBody(d);
     Entry& e = entries_[key(rb.body_)];
     e.rigidbody = &rb;
@@ -217,12 +222,7 @@ void PhysicsSystem::buildStatic(Collider& c) {
 }
 
 void PhysicsSystem::attachToBody(Collider& c, Rigidbody& rb) {
-    const Pose rootPose = worldPose(rb.object());
-    const glm::quat inv = glm::inverse(rootPose.rotation);
-    ShapeDesc s = c.makeShape(c.object().lossyScale());
-    const Pose rel{inv * (c.object().position() - rootPose.position), inv * c.object().rotation()};
-    s.local = Pose{rel.position + rel.rotation * s.local.position, rel.rotation * s.local.rotation};
-    const int index = world_.addShape(rb.body_, s);
+    const int index = world_.addShape(rb.body_, shapeInBody(c, worldPose(rb.object())));
     if (index < 0) {
         logLine("Collider on " + c.object().path() + " could not join its rigid body");
         return;

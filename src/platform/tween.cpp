@@ -99,34 +99,30 @@ TweenBuilder TweenEngine::moveLocal(SceneObject& o, glm::vec3 to, float duration
         [p](const auto& a) { p->setLocalPosition(vec(a)); }, arr(to), duration);
 }
 
-TweenBuilder TweenEngine::moveLocalX(SceneObject& o, float to, float duration) {
+namespace {
+// One coordinate of the local position, the others left as they are when the tween writes.
+TweenBuilder moveLocalAxis(TweenEngine& e, SceneObject& o, int axis, float to, float duration) {
     SceneObject* p = &o;
-    return tween(
+    return e.tween(
         o.handle(), 1,
-        [p] {
-            return std::array<float, 4>{p->localPosition().x, 0, 0, 0};
+        [p, axis] {
+            return std::array<float, 4>{p->localPosition()[axis], 0, 0, 0};
         },
-        [p](const auto& a) {
+        [p, axis](const auto& a) {
             glm::vec3 lp = p->localPosition();
-            lp.x = a[0];
+            lp[axis] = a[0];
             p->setLocalPosition(lp);
         },
         {to, 0, 0, 0}, duration);
 }
+}  // namespace
+
+TweenBuilder TweenEngine::moveLocalX(SceneObject& o, float to, float duration) {
+    return moveLocalAxis(*this, o, 0, to, duration);
+}
 
 TweenBuilder TweenEngine::moveLocalY(SceneObject& o, float to, float duration) {
-    SceneObject* p = &o;
-    return tween(
-        o.handle(), 1,
-        [p] {
-            return std::array<float, 4>{p->localPosition().y, 0, 0, 0};
-        },
-        [p](const auto& a) {
-            glm::vec3 lp = p->localPosition();
-            lp.y = a[0];
-            p->setLocalPosition(lp);
-        },
-        {to, 0, 0, 0}, duration);
+    return moveLocalAxis(*this, o, 1, to, duration);
 }
 
 TweenBuilder TweenEngine::move(SceneObject& o, glm::vec3 to, float duration) {
