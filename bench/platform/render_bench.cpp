@@ -44,7 +44,7 @@ void frames(benchmark::State& state, std::optional<ts::gfx::Quality> quality, ts
     const int crates = int(state.range(0));
     ts::ParticleEmitter rain(ts::EmitterSettings::rain(), 1);
     float t = 0;
-    for (auto _ : state) {
+    auto frame = [&] {
         d.window->pollEvents();
         ts::gfx::RenderList list = ts::gfx::demo::demoScene(d.assets, 1280, 720, crates, weather, t);
         if (weather == ts::gfx::demo::Weather::Rain) {
@@ -57,7 +57,9 @@ void frames(benchmark::State& state, std::optional<ts::gfx::Quality> quality, ts
         d.window->swapBuffers();
         glFinish();  // count the rasterising, not just the queueing
         t += 1 / 60.f;
-    }
+    };
+    for (int i = 0; i < 30; ++i) frame();  // past the shader builds and the first shadow maps
+    for (auto _ : state) frame();
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["instances"] = d.renderer->stats().instances;
     state.counters["draws"] = d.renderer->stats().drawCalls;
@@ -77,7 +79,7 @@ void BM_FrameHighRain(benchmark::State& s) {
     frames(s, ts::gfx::Quality::High, ts::gfx::demo::Weather::Rain);
 }
 
-// High with the shadow lookups and map size varied, to see what the soft shadows cost.
+// High with the shadow lookups and map size varied, to see what softer shadows cost.
 void BM_FrameHighShadowTaps(benchmark::State& s) {
     Device& d = device();
     ts::gfx::QualitySettings q = ts::gfx::qualitySettings(ts::gfx::Quality::High);
@@ -94,8 +96,9 @@ BENCHMARK(BM_FrameHighRain)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_FrameHighShadowTaps)
     ->Args({300, 0, 0})
     ->Args({300, 1, 512})
-    ->Args({300, 1, 2048})
+    ->Args({300, 1, 1024})
     ->Args({300, 4, 1024})
+    ->Args({300, 4, 2048})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -3,55 +3,19 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <map>
 
 #include "platform/audio/audio_device.h"
 #include "platform/engine.h"
 #include "platform/input_script.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/render/game_resources.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/render_components.h"
 #include "platform/scene_view.h"
 
 namespace ts {
-namespace {
-
-class GlResources : public RenderResources {
-  public:
-    explicit GlResources(gfx::Renderer& r) : r_(r) {}
-    gfx::MeshId mesh(const gfx::MeshShape& shape) override { return r_.mesh(shape); }
-    gfx::TextureId texture(const std::string& name) override {
-        auto it = textures_.find(name);
-        if (it != textures_.end()) return it->second;
-        // Names stay inside the textures folder; anything else shows the missing-texture checker.
-        const bool safe = name.find("..") == std::string::npos && name.front() != '/';
-        const gfx::TextureId id = r_.loadTexture(safe ? gameDataFolder() / "textures" / name : "");
-        textures_.emplace(name, id);
-        return id;
-    }
-    gfx::FontId font(bool bold) override {
-        gfx::FontId& id = bold ? bold_ : regular_;
-        if (!id) {
-            const char* file = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
-            std::filesystem::path shipped = gameDataFolder() / "fonts" / file;
-            std::error_code ec;
-            id = r_.loadFont(std::filesystem::exists(shipped, ec)
-                                 ? shipped
-                                 : std::filesystem::path("/usr/share/fonts/truetype/dejavu") / file);
-        }
-        return id;
-    }
-
-  private:
-    gfx::Renderer& r_;
-    std::map<std::string, gfx::TextureId> textures_;
-    gfx::FontId regular_ = 0, bold_ = 0;
-};
-
-}  // namespace
-
 int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
     gfx::WindowConfig config;
     auto window = gfx::Window::create(config, noWindow);
@@ -60,7 +24,7 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
     if (!renderer) return -1;
     AudioDevice audio(engine.audio());
     audio.open();  // logs once and stays silent without a device
-    GlResources resources(*renderer);
+    gfx::GameResources resources(*renderer);
     gfx::RenderList list;
     Input& input = engine.input();
     input.setScreenSize({static_cast<float>(window->width()), static_cast<float>(window->height())});

@@ -5,5 +5,6 @@ if(TARGET tsdevice)
     ${CMAKE_CURRENT_LIST_DIR}/render/mesh.cpp
     ${CMAKE_CURRENT_LIST_DIR}/render/renderer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/render/demo_scene.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/render/game_resources.cpp
   )
 endif()

@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no renderer: %s\n", why.c_str());
         return 1;
     }
-    check(renderer->mesh(ts::gfx::MeshShape::box()) == renderer->mesh(ts::gfx::MeshShape::box()), "meshes are shared");
+    check(renderer->mesh(ts::gfx::MeshShape::box()) == renderer->mesh(ts::gfx::MeshShape::box()),
+          "meshes are shared");
     {
         ts::LogCapture log;
         const auto missing = outDir / "no-such-texture.png";
@@ -110,7 +111,8 @@ int main(int argc, char** argv) {
     renderer->setQuality(ts::gfx::Quality::High);
     for (int frame = 0; frame < 3; ++frame) {
         window->pollEvents();
-        ts::gfx::RenderList list = ts::gfx::demo::demoScene(assets, W, H, 24, ts::gfx::demo::Weather::Sunny, frame / 60.f);
+        ts::gfx::RenderList list =
+            ts::gfx::demo::demoScene(assets, W, H, 24, ts::gfx::demo::Weather::Sunny, frame / 60.f);
         ts::gfx::demo::addDemoHud(list, assets, W, H, frame / 60.f);
         renderer->render(list, window->width(), window->height());
         if (frame == 2) check(renderer->screenshot(outDir / "render_smoke.png"), "screenshot written");
@@ -144,6 +146,55 @@ int main(int argc, char** argv) {
         const auto* green = img.at(int(p.x + p.w * 0.3f), by);
         const auto* track = img.at(int(p.x + p.w * 0.85f), by);
         check(green[1] > green[0] + 40 && track[1] < 90, "parking bar fill is cut at its amount");
+        // The radial gauge is filled clockwise from the top to 70%: its right side is lit, its left not.
+        const float u = H / 1080.f;
+        const int gx = int(W - 100 * u), gy = int(H - 100 * u), ring = int(42 * u);
+        const auto* right = img.at(gx + ring, gy);
+        check(right[0] > 200 && right[1] > 140 && right[2] < 90, "radial gauge filled on its right");
+        check(img.luma(gx - ring, gy) < 60, "radial gauge empty on its left");
+    }
+
+    // The same frame without shadows: the shadowed ground is what got darker.
+    {
+        ts::gfx::QualitySettings flat = ts::gfx::qualitySettings(ts::gfx::Quality::High);
+        flat.shadowMapSize = 0;
+        renderer->setQualitySettings(flat);
+        ts::gfx::RenderList list =
+            ts::gfx::demo::demoScene(assets, W, H, 24, ts::gfx::demo::Weather::Sunny, 2 / 60.f);
+        ts::gfx::demo::addDemoHud(list, assets, W, H, 2 / 60.f);
+        renderer->render(list, W, H);
+        check(renderer->screenshot(outDir / "render_smoke_unshadowed.png"), "unshadowed screenshot written");
+        window->swapBuffers();
+        Image flatImg = readPng(outDir / "render_smoke_unshadowed.png");
+        int darker = 0, ground = 0;
+        if (flatImg.w == W && img.w == W)
+            for (int y = H / 2; y < H - 120; y += 2)
+                for (int x = 0; x < W; x += 2) {
+                    ++ground;
+                    darker += img.luma(x, y) + 25 < flatImg.luma(x, y);
+                }
+        check(darker > ground / 100 && darker < ground / 2, "shadows darken some of the ground (" +
+                                                                std::to_string(darker) + " of " +
+                                                                std::to_string(ground) + ")");
+        renderer->setQuality(ts::gfx::Quality::High);
+    }
+
+    // Into the sun: a small bright disc over a blue sky.
+    {
+        ts::gfx::RenderList list =
+            ts::gfx::demo::demoScene(assets, W, H, 0, ts::gfx::demo::Weather::Sunny, 0);
+        list.sky.cloudCover = 0;
+        list.camera.position = {0, 2, 0};
+        list.camera.target = list.camera.position - glm::normalize(list.sun.direction) * 10.0f;
+        renderer->render(list, W, H);
+        check(renderer->screenshot(outDir / "render_smoke_sun.png"), "sun screenshot written");
+        window->swapBuffers();
+        Image sun = readPng(outDir / "render_smoke_sun.png");
+        if (sun.w == W) {
+            check(sun.luma(W / 2, H / 2) > 240, "the sun's disc is bright at its centre");
+            const auto* beside = sun.at(W / 2, H / 2 + 70);
+            check(beside[2] > beside[0] + 20, "the sky just beside the disc is blue");
+        }
     }
 
     // Rain at night with sparks, Low quality (scaled 3D frame, no shadows).
@@ -152,7 +203,8 @@ int main(int argc, char** argv) {
     ts::ParticleEmitter sparks(ts::EmitterSettings::sparks(), 12);
     for (int frame = 0; frame < 30; ++frame) {
         window->pollEvents();
-        ts::gfx::RenderList list = ts::gfx::demo::demoScene(assets, W, H, 24, ts::gfx::demo::Weather::Rain, frame / 60.f);
+        ts::gfx::RenderList list =
+            ts::gfx::demo::demoScene(assets, W, H, 24, ts::gfx::demo::Weather::Rain, frame / 60.f);
         rain.follow(list.camera.position);
         rain.update(1 / 30.f);
         if (frame % 10 == 0) sparks.burst({-1.4f, 0.5f, 3.4f}, 40, {0.5f, 1, 1});
@@ -174,7 +226,8 @@ int main(int argc, char** argv) {
     renderer->setQuality(ts::gfx::Quality::Medium);
     ts::ParticleEmitter snow(ts::EmitterSettings::snow(), 13);
     for (int frame = 0; frame < 30; ++frame) {
-        ts::gfx::RenderList list = ts::gfx::demo::demoScene(assets, W, H, 24, ts::gfx::demo::Weather::Night, frame / 60.f);
+        ts::gfx::RenderList list =
+            ts::gfx::demo::demoScene(assets, W, H, 24, ts::gfx::demo::Weather::Night, frame / 60.f);
         snow.follow(list.camera.position);
         snow.update(1 / 10.f);
         list.particles.push_back({ts::ParticleLook::SnowFlake, snow.particles()});

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -30,7 +31,9 @@ QualitySettings qualitySettings(Quality q) {
         case Quality::Medium:
             return {1024, 1, 1.0f, 1.0f, true};
         case Quality::High:
-            return {2048, 4, 1.0f, 1.0f, true};
+            // One hardware-filtered lookup in a fine map looks close to four in it at half the
+            // frame cost on a software rasteriser; four taps stay available to settings.
+            return {2048, 1, 1.0f, 1.0f, true};
     }
     return {};
 }
@@ -46,25 +49,36 @@ glm::vec4 toLinear(glm::vec4 c) {
     return {toLinear(glm::vec3(c)), c.a};
 }
 
-GLuint compile(GLenum type, const char* src, std::string* log) {
+// Sources without a #version line are variants: they get the version and their defines.
+GLuint compile(GLenum type, const char* src, const std::string& defines, std::string* log) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
+    const bool variant = std::string_view(src).find("#version") == std::string_view::npos;
+    const std::string head = "#version 330 core\n" + defines;
+    const char* parts[2] = {head.c_str(), src};
+    if (variant)
+        glShaderSource(s, 2, parts, nullptr);
+    else
+        glShaderSource(s, 1, &src, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
     if (!ok) {
         char buf[2048];
         glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-        *log += buf;
+        *log += defines + buf;
         glDeleteShader(s);
         return 0;
     }
     return s;
 }
 
-GLuint program(const char* vs, const char* fs, std::string* log) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, log), f = compile(GL_FRAGMENT_SHADER, fs, log);
-    if (!v || !f) return 0;
+GLuint program(const char* vs, const char* fs, std::string* log, const std::string& defines = "") {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, defines, log), f = compile(GL_FRAGMENT_SHADER, fs, defines, log);
+    if (!v || !f) {
+        if (v) glDeleteShader(v);
+        if (f) glDeleteShader(f);
+        return 0;
+    }
     GLuint p = glCreateProgram();
     glAttachShader(p, v);
     glAttachShader(p, f);
@@ -123,6 +137,18 @@ std::vector<std::uint8_t> skyNoise(int n) {
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ebo = 0;
     GLsizei indexCount = 0;
+    glm::vec3 lo{0}, hi{0};  // bounds of the positions
+};
+
+// A rectangle of texels, [x0, x1) by [y0, y1); empty when x0 >= x1 or y0 >= y1.
+struct TexelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    TexelRect united(const TexelRect& o) const {
+        if (empty()) return o;
+        if (o.empty()) return *this;
+        return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+    }
 };
 
 struct Instance {
@@ -162,7 +188,10 @@ struct FontEntry {
 }  // namespace
 
 struct Renderer::Impl {
-    Program lit, shadow, sky, sprite, ui;
+    Program lit[3][2];  // [shadow taps choice][textured]
+    Program sky[3][2];  // [sky kind][detail]
+    Program ui[2];      // [filled to an amount]
+    Program shadow, disc, sprite;
     std::vector<GpuMesh> meshes;  // id - 1
     std::vector<std::pair<MeshShape, MeshId>> meshCache;
     std::vector<GLuint> textures;  // id - 1
@@ -176,6 +205,8 @@ struct Renderer::Impl {
     GLuint shadowFbos[2] = {0, 0}, shadowTexs[2] = {0, 0};
     glm::mat4 shadowMatrix[2] = {glm::mat4(1), glm::mat4(1)};
     bool shadowReady[2] = {false, false};
+    // What each map's last pass drew; everything else in it is cleared ("lit").
+    TexelRect shadowDrawn[2];
     int shadowWrite = 0;
     GLuint shadowFbo = 0;  // nonzero while shadow maps exist
     int shadowSize = 0;
@@ -219,6 +250,7 @@ struct Renderer::Impl {
             glGenFramebuffers(1, &shadowFbos[i]);
             glBindFramebuffer(GL_FRAMEBUFFER, shadowFbos[i]);
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexs[i], 0);
+            shadowDrawn[i] = {0, 0, size, size};  // new storage holds anything
             glDrawBuffer(GL_NONE);
             glReadBuffer(GL_NONE);
         }
@@ -267,6 +299,36 @@ struct Renderer::Impl {
         return t;
     }
 
+    // The day's sun or the night's moon, when it is in front of the camera.
+    void drawDisc(const RenderList& list, const glm::mat4& viewProj, glm::vec3 toSun, glm::vec3 fogColour,
+                  bool clouds) {
+        if (list.sky.kind == SkyKind::Gradient) return;
+        const bool day = list.sky.kind == SkyKind::Day;
+        const glm::vec3 side = std::abs(toSun.y) > 0.99f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+        const glm::vec3 u = glm::normalize(glm::cross(toSun, side)) * 0.05f;  // a little past the edge
+        const glm::vec3 v = glm::cross(toSun, u);
+        const glm::vec3 corners[4] = {toSun - u - v, toSun + u - v, toSun + u + v, toSun - u + v};
+        for (const glm::vec3& c : corners)
+            if ((viewProj * glm::vec4(list.camera.position + c, 1)).w <= 0) return;
+        Program& p = disc;
+        glUseProgram(p.id);
+        glUniformMatrix4fv(p["uViewProj"], 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform3fv(p["uCamPos"], 1, glm::value_ptr(list.camera.position));
+        glUniform3fv(p["uCorners"], 4, glm::value_ptr(corners[0]));
+        glUniform3fv(p["uToSun"], 1, glm::value_ptr(toSun));
+        glUniform2f(p["uEdge"], day ? 0.9990f : 0.9993f, day ? 0.9995f : 0.9996f);
+        const glm::vec3 colour = day ? toLinear(list.sun.colour) * 4.0f : glm::vec3(0.9f, 0.92f, 1.0f) * 2.0f;
+        glUniform3fv(p["uColour"], 1, glm::value_ptr(colour));
+        glUniform3fv(p["uFogColour"], 1, glm::value_ptr(fogColour));
+        glUniform1f(p["uFogOn"], list.fog.enabled ? 1.0f : 0.0f);
+        glUniform1f(p["uClouds"], day && clouds ? list.sky.cloudCover : 0.0f);
+        glUniform1i(p["uNoise"], 0);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glDisable(GL_BLEND);
+    }
+
     void setInstanceAttribs(std::size_t firstInstance) {
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         const std::size_t base = firstInstance * sizeof(Instance);
@@ -307,19 +369,38 @@ Renderer::~Renderer() {
     glDeleteBuffers(3, bufs);
     GLuint vaos[] = {d.spriteVao, d.uiVao, d.emptyVao};
     glDeleteVertexArrays(3, vaos);
-    for (Program* p : {&d.lit, &d.shadow, &d.sky, &d.sprite, &d.ui}) glDeleteProgram(p->id);
+    for (Program* p : {&d.shadow, &d.disc, &d.sprite, &d.ui[0], &d.ui[1]}) glDeleteProgram(p->id);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j) {
+            glDeleteProgram(d.lit[i][j].id);
+            glDeleteProgram(d.sky[i][j].id);
+        }
 }
 
 std::unique_ptr<Renderer> Renderer::create(std::string* error) {
     std::unique_ptr<Renderer> r(new Renderer());
     Impl& d = *r->impl_;
     std::string log;
-    d.lit.id = program(shaders::kLitVs, shaders::kLitFs, &log);
+    bool built = true;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j) {
+            const std::string lit = "#define SHADOW_TAPS " + std::to_string(shaders::kShadowTapChoices[i]) +
+                                    "\n#define TEXTURED " + std::to_string(j) + "\n";
+            d.lit[i][j].id = program(shaders::kLitVs, shaders::kLitFs, &log, lit);
+            const std::string sky =
+                "#define SKY_KIND " + std::to_string(i) + "\n#define SKY_DETAIL " + std::to_string(j) + "\n";
+            d.sky[i][j].id = program(shaders::kSkyVs, shaders::kSkyFs, &log, sky);
+            built = built && d.lit[i][j].id && d.sky[i][j].id;
+        }
     d.shadow.id = program(shaders::kShadowVs, shaders::kShadowFs, &log);
-    d.sky.id = program(shaders::kSkyVs, shaders::kSkyFs, &log);
+    d.disc.id = program(shaders::kDiscVs, shaders::kDiscFs, &log);
     d.sprite.id = program(shaders::kSpriteVs, shaders::kSpriteFs, &log);
-    d.ui.id = program(shaders::kUiVs, shaders::kUiFs, &log);
-    if (!d.lit.id || !d.shadow.id || !d.sky.id || !d.sprite.id || !d.ui.id) {
+    for (int filled = 0; filled < 2; ++filled) {
+        d.ui[filled].id = program(shaders::kUiVs, shaders::kUiFs, &log,
+                                  filled ? "#define FILLED 1\n" : "#define FILLED 0\n");
+        built = built && d.ui[filled].id;
+    }
+    if (!built || !d.shadow.id || !d.disc.id || !d.sprite.id) {
         if (error) *error = "shader build failed: " + log;
         return nullptr;
     }
@@ -374,6 +455,11 @@ MeshId Renderer::mesh(const MeshShape& shape) {
         if (s == shape) return id;
     MeshData data = buildMesh(shape);
     GpuMesh m;
+    if (!data.vertices.empty()) m.lo = m.hi = data.vertices[0].position;
+    for (const MeshVertex& v : data.vertices) {
+        m.lo = glm::min(m.lo, v.position);
+        m.hi = glm::max(m.hi, v.position);
+    }
     glGenVertexArrays(1, &m.vao);
     glGenBuffers(1, &m.vbo);
     glGenBuffers(1, &m.ebo);
@@ -449,6 +535,9 @@ std::pair<std::unique_ptr<FontAtlas>, GLuint>& atlasEntry(std::vector<FontEntry>
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        // Read as white with the coverage in alpha, so text shares the one UI texture lookup.
+        const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     }
     return f.sizes.emplace(px, std::pair{std::move(atlas), t}).first->second;
 }
@@ -469,6 +558,32 @@ void Renderer::setQualitySettings(const QualitySettings& settings) {
     settings_.particleFraction = std::clamp(settings_.particleFraction, 0.05f, 1.0f);
     impl_->ensureShadowMap(std::max(0, settings_.shadowMapSize));
 }
+
+namespace {
+// The texels of a square map of `size` that the shadow casters' bounds fall on, with a margin for
+// the filtered lookups.
+TexelRect casterRect(const RenderList& list, const std::vector<GpuMesh>& meshes,
+                     const glm::mat4& lightViewProj, int size) {
+    glm::vec2 lo(1e30f), hi(-1e30f);
+    for (const DrawItem& it : list.items) {
+        if (!it.castsShadow || it.mesh == 0 || it.mesh > meshes.size()) continue;
+        const GpuMesh& m = meshes[it.mesh - 1];
+        const glm::mat4 toLight = lightViewProj * it.transform;
+        for (int k = 0; k < 8; ++k) {
+            const glm::vec3 c(k & 1 ? m.hi.x : m.lo.x, k & 2 ? m.hi.y : m.lo.y, k & 4 ? m.hi.z : m.lo.z);
+            const glm::vec2 p(toLight * glm::vec4(c, 1));  // orthographic: w is 1
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+    }
+    if (lo.x > hi.x) return {};
+    auto texel = [&](float ndc, bool up) {
+        const float t = (std::clamp(ndc, -1.0f, 1.0f) * 0.5f + 0.5f) * float(size);
+        return std::clamp(up ? int(std::ceil(t)) + 2 : int(std::floor(t)) - 2, 0, size);
+    };
+    return {texel(lo.x, false), texel(lo.y, false), texel(hi.x, true), texel(hi.y, true)};
+}
+}  // namespace
 
 void Renderer::render(const RenderList& list, int width, int height) {
     Impl& d = *impl_;
@@ -521,15 +636,18 @@ void Renderer::render(const RenderList& list, int width, int height) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(d.instances.size() * sizeof(Instance)),
                     d.instances.data());
 
+    Program* litPass[2] = {nullptr, nullptr};  // this frame's lit variants, untextured and textured
     auto drawGroups = [&](bool shadowPass) {
+        GLuint bound = 0;
         for (const Group& g : groups) {
             if (shadowPass && !g.casts) continue;
             const GpuMesh& m = d.meshes[g.mesh - 1];
             glBindVertexArray(m.vao);
             d.setInstanceAttribs(g.first);
             if (!shadowPass) {
-                glBindTexture(GL_TEXTURE_2D, d.texture(g.texture));
-                glUniform1i(d.lit["uTextured"], g.texture != 0);
+                const GLuint id = litPass[g.texture != 0]->id;
+                if (id != bound) glUseProgram(bound = id);
+                if (g.texture) glBindTexture(GL_TEXTURE_2D, d.texture(g.texture));
             }
             glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(g.count));
             ++stats_.drawCalls;
@@ -558,17 +676,27 @@ void Renderer::render(const RenderList& list, int width, int height) {
         c.y = std::floor(c.y / texel) * texel;
         glm::mat4 lightProj = glm::ortho(c.x - r, c.x + r, c.y - r, c.y + r, -c.z - 150.0f, -c.z + 150.0f);
         lightViewProj = lightProj * lightView;
+        // Only the texels the casters cover are drawn, and only those and what this map drew last
+        // time are cleared: clearing a whole 2048-square map cost the software rasteriser ~2 ms.
+        const TexelRect casters = casterRect(list, d.meshes, lightViewProj, q.shadowMapSize);
+        const TexelRect touched = casters.united(d.shadowDrawn[d.shadowWrite]);
+        d.shadowDrawn[d.shadowWrite] = casters;
         glBindFramebuffer(GL_FRAMEBUFFER, d.shadowFbos[d.shadowWrite]);
         glViewport(0, 0, q.shadowMapSize, q.shadowMapSize);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glUseProgram(d.shadow.id);
-        glUniformMatrix4fv(d.shadow["uLightViewProj"], 1, GL_FALSE, glm::value_ptr(lightViewProj));
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 2.0f);
-        glDisable(GL_CULL_FACE);  // thin and open shapes still cast
-        drawGroups(true);
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glEnable(GL_CULL_FACE);
+        if (!touched.empty()) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(touched.x0, touched.y0, touched.x1 - touched.x0, touched.y1 - touched.y0);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glUseProgram(d.shadow.id);
+            glUniformMatrix4fv(d.shadow["uLightViewProj"], 1, GL_FALSE, glm::value_ptr(lightViewProj));
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.5f, 2.0f);
+            glDisable(GL_CULL_FACE);  // thin and open shapes still cast
+            if (!casters.empty()) drawGroups(true);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            glEnable(GL_CULL_FACE);
+            glDisable(GL_SCISSOR_TEST);
+        }
     }
     // Sample the map the previous frame finished; on the very first frame, the one just drawn.
     int shadowRead = 1 - d.shadowWrite;
@@ -592,22 +720,26 @@ void Renderer::render(const RenderList& list, int width, int height) {
     const glm::vec3 fogColour = toLinear(list.fog.colour);
     const glm::vec3 fog(list.fog.start, 1.0f / std::max(1e-3f, list.fog.end - list.fog.start),
                         list.fog.enabled ? 1.0f : 0.0f);
-    glUseProgram(d.lit.id);
-    glUniformMatrix4fv(d.lit["uViewProj"], 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniformMatrix4fv(d.lit["uLightViewProj"], 1, GL_FALSE, glm::value_ptr(sampleMatrix));
-    glUniform1i(d.lit["uTex"], 0);
-    glUniform1i(d.lit["uShadow"], 1);
-    glUniform1i(d.lit["uShadowTaps"], shadows ? q.shadowTaps : 0);
-    glUniform1f(d.lit["uShadowTexel"], shadows ? 1.0f / float(q.shadowMapSize) : 0.0f);
-    glUniform3fv(d.lit["uToLight"], 1, glm::value_ptr(toLight));
-    glUniform3fv(d.lit["uLightColour"], 1, glm::value_ptr(toLinear(list.sun.colour) * list.sun.intensity));
-    glUniform3fv(d.lit["uAmbSky"], 1,
-                 glm::value_ptr(toLinear(list.sun.ambientSky) * list.sun.ambientIntensity));
-    glUniform3fv(d.lit["uAmbGround"], 1,
-                 glm::value_ptr(toLinear(list.sun.ambientGround) * list.sun.ambientIntensity));
-    glUniform3fv(d.lit["uCamPos"], 1, glm::value_ptr(cam.position));
-    glUniform3fv(d.lit["uFogColour"], 1, glm::value_ptr(fogColour));
-    glUniform3fv(d.lit["uFog"], 1, glm::value_ptr(fog));
+    const int tapsChoice = !shadows ? 0 : q.shadowTaps == 1 ? 1 : 2;
+    for (int textured = 0; textured < 2; ++textured) {
+        Program& lit = d.lit[tapsChoice][textured];
+        litPass[textured] = &lit;
+        glUseProgram(lit.id);
+        glUniformMatrix4fv(lit["uViewProj"], 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniformMatrix4fv(lit["uLightViewProj"], 1, GL_FALSE, glm::value_ptr(sampleMatrix));
+        glUniform1i(lit["uTex"], 0);
+        glUniform1i(lit["uShadow"], 1);
+        glUniform1f(lit["uShadowTexel"], shadows ? 1.0f / float(q.shadowMapSize) : 0.0f);
+        glUniform3fv(lit["uToLight"], 1, glm::value_ptr(toLight));
+        glUniform3fv(lit["uLightColour"], 1, glm::value_ptr(toLinear(list.sun.colour) * list.sun.intensity));
+        glUniform3fv(lit["uAmbSky"], 1,
+                     glm::value_ptr(toLinear(list.sun.ambientSky) * list.sun.ambientIntensity));
+        glUniform3fv(lit["uAmbGround"], 1,
+                     glm::value_ptr(toLinear(list.sun.ambientGround) * list.sun.ambientIntensity));
+        glUniform3fv(lit["uCamPos"], 1, glm::value_ptr(cam.position));
+        glUniform3fv(lit["uFogColour"], 1, glm::value_ptr(fogColour));
+        glUniform3fv(lit["uFog"], 1, glm::value_ptr(fog));
+    }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadows ? d.shadowTexs[shadowRead] : 0);
     glActiveTexture(GL_TEXTURE0);
@@ -616,38 +748,38 @@ void Renderer::render(const RenderList& list, int width, int height) {
     // Sky last among opaque things: only pixels nothing covered pay for it.
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    glUseProgram(d.sky.id);
+    Program& sky = d.sky[std::clamp(int(list.sky.kind), 0, 2)][q.skyDetail ? 1 : 0];
+    glUseProgram(sky.id);
     glm::mat4 invViewProj = glm::inverse(viewProj);
-    glUniformMatrix4fv(d.sky["uInvViewProj"], 1, GL_FALSE, glm::value_ptr(invViewProj));
-    glUniform3fv(d.sky["uCamPos"], 1, glm::value_ptr(cam.position));
-    glUniform3fv(d.sky["uZenith"], 1, glm::value_ptr(toLinear(list.sky.zenith)));
-    glUniform3fv(d.sky["uHorizon"], 1, glm::value_ptr(toLinear(list.sky.horizon)));
-    glUniform3fv(d.sky["uGround"], 1, glm::value_ptr(toLinear(list.sky.ground)));
-    glUniform3fv(d.sky["uToSun"], 1, glm::value_ptr(toLight));
-    glUniform3fv(d.sky["uSunColour"], 1, glm::value_ptr(toLinear(list.sun.colour)));
-    glUniform1i(d.sky["uKind"], int(list.sky.kind));
-    glUniform1i(d.sky["uDetail"], q.skyDetail ? 1 : 0);
-    glUniform1f(d.sky["uClouds"], list.sky.cloudCover);
-    glUniform3fv(d.sky["uFogColour"], 1, glm::value_ptr(fogColour));
-    glUniform1f(d.sky["uFogOn"], list.fog.enabled ? 1.0f : 0.0f);
-    glUniform1i(d.sky["uNoise"], 0);
+    glUniformMatrix4fv(sky["uInvViewProj"], 1, GL_FALSE, glm::value_ptr(invViewProj));
+    glUniform3fv(sky["uCamPos"], 1, glm::value_ptr(cam.position));
+    glUniform3fv(sky["uZenith"], 1, glm::value_ptr(toLinear(list.sky.zenith)));
+    glUniform3fv(sky["uHorizon"], 1, glm::value_ptr(toLinear(list.sky.horizon)));
+    glUniform3fv(sky["uGround"], 1, glm::value_ptr(toLinear(list.sky.ground)));
+    glUniform3fv(sky["uToSun"], 1, glm::value_ptr(toLight));
+    glUniform3fv(sky["uSunColour"], 1, glm::value_ptr(toLinear(list.sun.colour)));
+    glUniform1f(sky["uClouds"], list.sky.cloudCover);
+    glUniform3fv(sky["uFogColour"], 1, glm::value_ptr(fogColour));
+    glUniform1f(sky["uFogOn"], list.fog.enabled ? 1.0f : 0.0f);
+    glUniform1i(sky["uNoise"], 0);
     glBindTexture(GL_TEXTURE_2D, d.skyNoise);
     glBindVertexArray(d.emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
     ++stats_.drawCalls;
+    d.drawDisc(list, viewProj, toLight, fogColour, q.skyDetail);
 
     // Sprites and particles: camera-facing quads, blended over the opaque frame.
     glm::vec3 camRight(view[0][0], view[1][0], view[2][0]), camUp(view[0][1], view[1][1], view[2][1]);
     struct Batch {
         GLuint texture;
-        bool additive;
+        bool variant;  // sprites: additive; UI: filled to an amount
         std::size_t first, count;
     };
     std::vector<Batch> batches;
     d.spriteVerts.clear();
     auto pushQuad = [&](glm::vec3 c, glm::vec3 ax, glm::vec3 ay, glm::vec4 colour, float mode, GLuint tex,
                         bool additive) {
-        if (batches.empty() || batches.back().texture != tex || batches.back().additive != additive)
+        if (batches.empty() || batches.back().texture != tex || batches.back().variant != additive)
             batches.push_back({tex, additive, d.spriteVerts.size(), 0});
         SpriteVertex v[4] = {{c - ax - ay, {0, 1}, colour, mode},
                              {c + ax - ay, {1, 1}, colour, mode},
@@ -695,7 +827,7 @@ void Renderer::render(const RenderList& list, int width, int height) {
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(d.spriteVerts.size() * sizeof(SpriteVertex)),
                      d.spriteVerts.data(), GL_STREAM_DRAW);
         for (const Batch& b : batches) {
-            if (b.additive)
+            if (b.variant)
                 glBlendFunc(GL_SRC_ALPHA, GL_ONE);
             else
                 glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -721,8 +853,9 @@ void Renderer::render(const RenderList& list, int width, int height) {
     batches.clear();
     auto uiQuad = [&](glm::vec2 p0, glm::vec2 p1, glm::vec2 l0, glm::vec2 l1, glm::vec2 size, glm::vec4 uv,
                       glm::vec4 colour, glm::vec4 params, GLuint tex) {
-        if (batches.empty() || batches.back().texture != tex)
-            batches.push_back({tex, false, d.uiVerts.size(), 0});
+        const bool filled = params.y < 1;
+        if (batches.empty() || batches.back().texture != tex || batches.back().variant != filled)
+            batches.push_back({tex, filled, d.uiVerts.size(), 0});
         UiVertex v[4] = {{p0, l0, size, {uv.x, uv.y}, colour, params},
                          {{p1.x, p0.y}, {l1.x, l0.y}, size, {uv.z, uv.y}, colour, params},
                          {p1, l1, size, {uv.z, uv.w}, colour, params},
@@ -733,8 +866,7 @@ void Renderer::render(const RenderList& list, int width, int height) {
     for (const UiItem& item : list.ui) {
         if (const auto* r = std::get_if<UiRect>(&item)) {
             float method = float(int(r->fillMethod) + (r->fillFromEnd ? 4 : 0));
-            glm::vec4 params(r->cornerRadius, std::clamp(r->fill, 0.0f, 1.0f), method,
-                             r->texture ? 1.0f : 0.0f);
+            glm::vec4 params(r->cornerRadius, std::clamp(r->fill, 0.0f, 1.0f), method, 0.0f);
             if (r->fill <= 0) continue;
             uiQuad(r->position, r->position + r->size, {0, 0}, r->size, r->size, r->uv, r->colour, params,
                    r->texture ? d.texture(r->texture) : d.white);
@@ -746,7 +878,7 @@ void Renderer::render(const RenderList& list, int width, int height) {
             TextStyle style{t.hAlign, t.vAlign, t.wrap, t.lineSpacing};
             TextBox box{0, 0, t.size.x / scale, t.size.y / scale};
             TextLayout layout = layoutText(*entry.first, t.text, box, style);
-            glm::vec4 params(0, 1, 0, 2);
+            glm::vec4 params(0, 1, 0, 0);
             for (const GlyphQuad& g : layout.quads) {
                 glm::vec2 p0 = t.position + glm::vec2(g.x0, g.y0) * scale;
                 glm::vec2 p1 = t.position + glm::vec2(g.x1, g.y1) * scale;
@@ -756,14 +888,18 @@ void Renderer::render(const RenderList& list, int width, int height) {
         }
     }
     if (!d.uiVerts.empty()) {
-        glUseProgram(d.ui.id);
-        glUniform2f(d.ui["uScreen"], float(width), float(height));
-        glUniform1i(d.ui["uTex"], 0);
+        for (Program& p : d.ui) {
+            glUseProgram(p.id);
+            glUniform2f(p["uScreen"], float(width), float(height));
+            glUniform1i(p["uTex"], 0);
+        }
         glBindVertexArray(d.uiVao);
         glBindBuffer(GL_ARRAY_BUFFER, d.uiVbo);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(d.uiVerts.size() * sizeof(UiVertex)), d.uiVerts.data(),
                      GL_STREAM_DRAW);
+        GLuint bound = d.ui[1].id;
         for (const Batch& b : batches) {
+            if (d.ui[b.variant].id != bound) glUseProgram(bound = d.ui[b.variant].id);
             glBindTexture(GL_TEXTURE_2D, b.texture);
             glDrawArrays(GL_TRIANGLES, GLint(b.first), GLsizei(b.count));
             ++stats_.drawCalls;

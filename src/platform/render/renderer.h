@@ -16,7 +16,7 @@ enum class Quality { Low, Medium, High };
 
 struct QualitySettings {
     int shadowMapSize = 2048;    // 0: no shadows
-    int shadowTaps = 4;          // bilinear PCF lookups per pixel (each is a 2x2 compare)
+    int shadowTaps = 1;          // bilinear PCF lookups per pixel (each is a 2x2 compare): 1 or 4
     float resolutionScale = 1;   // of the 3D frame; the UI is always drawn at full resolution
     float particleFraction = 1;  // share of weather particles drawn
     bool skyDetail = true;       // clouds, stars

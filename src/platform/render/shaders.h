@@ -6,7 +6,11 @@ namespace ts::gfx::shaders {
 // Lighting is done per vertex (the primitives are flat-shaded and the ground is tessellated) and
 // only the texture, the shadow lookups and gamma run per pixel: on a software rasteriser every
 // per-pixel instruction is paid a million times a frame.
-inline constexpr const char* kLitVs = R"(#version 330 core
+//
+// Choices that hold for a whole draw are compiled in as #defines (the sources without a #version
+// line get one with their defines), never branched on a uniform: the software rasteriser runs both sides of
+// every branch under a lane mask, so an untaken shadow lookup cost as much as a taken one.
+inline constexpr const char* kLitVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -54,16 +58,14 @@ void main() {
 }
 )";
 
-inline constexpr const char* kLitFs = R"(#version 330 core
+inline constexpr const char* kLitFs = R"(
 in vec2 vUv;
 in vec3 vBase;
 in vec3 vSun;
 in vec3 vLight;
 in float vFog;
 uniform sampler2D uTex;
-uniform bool uTextured;
 uniform sampler2DShadow uShadow;
-uniform int uShadowTaps;
 uniform float uShadowTexel;
 uniform vec3 uFogColour;
 out vec4 frag;
@@ -71,28 +73,39 @@ out vec4 frag;
 // Outside the map the border (depth 1) answers "lit", so there is no per-pixel branch.
 float sunVisible() {
     vec3 p = vec3(vLight.xy, min(vLight.z, 1.0));
-    if (uShadowTaps == 1) return texture(uShadow, p);
+#if SHADOW_TAPS == 1
+    return texture(uShadow, p);
+#else
     float o = 0.75 * uShadowTexel;
     float s = texture(uShadow, p + vec3(-o, -o * 2.0, 0.0));
     s += texture(uShadow, p + vec3(o * 2.0, -o, 0.0));
     s += texture(uShadow, p + vec3(-o * 2.0, o, 0.0));
     s += texture(uShadow, p + vec3(o, o * 2.0, 0.0));
     return s * 0.25;
+#endif
 }
 
 void main() {
-    vec3 t = vec3(1.0);
-    if (uTextured) {  // uniform: untextured draws skip the fetch entirely
-        t = texture(uTex, vUv).rgb;
-        t *= t;
-    }
+#if TEXTURED
+    vec3 t = texture(uTex, vUv).rgb;
+    t *= t;
     vec3 c = t * vBase;
-    if (uShadowTaps == 0) c += t * vSun;
-    else c += t * vSun * sunVisible();
+#else
+    vec3 t = vec3(1.0);
+    vec3 c = vBase;
+#endif
+#if SHADOW_TAPS == 0
+    c += t * vSun;
+#else
+    c += t * vSun * sunVisible();
+#endif
     c = mix(c, uFogColour, vFog);
     frag = vec4(sqrt(c), 1.0);  // gamma 2.0: close to sRGB and far cheaper than pow
 }
 )";
+
+// The lit variants: shadow lookups (0, 1 or 4 taps) by textured or not.
+inline constexpr int kShadowTapChoices[3] = {0, 1, 4};
 
 inline constexpr const char* kShadowVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -108,11 +121,11 @@ inline constexpr const char* kShadowFs = R"(#version 330 core
 void main() {}
 )";
 
-// The sky is a screen-covering grid: the gradient, the sun's glow and the fog band, which change
-// slowly across the screen, are worked out per vertex; only the sun disc and the cloud or star
-// lookups are per pixel. Per-pixel sky maths cost a software rasteriser about 6 ms a frame.
+// The sky is a screen-covering grid: the gradient, the sun's glow, the fog band and the gamma
+// encoding change slowly across the screen and are worked out per vertex; per pixel there is at
+// most one cloud or star lookup. The sun or moon disc is a small quad of its own (kDiscVs).
 inline constexpr int kSkyColumns = 32, kSkyRows = 18;
-inline constexpr const char* kSkyVs = R"(#version 330 core
+inline constexpr const char* kSkyVs = R"(
 uniform mat4 uInvViewProj;
 uniform vec3 uCamPos;
 uniform vec3 uZenith;
@@ -120,13 +133,11 @@ uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uToSun;
 uniform vec3 uSunColour;
-uniform int uKind;  // 0 gradient, 1 day, 2 night
+uniform vec3 uFogColour;
 uniform float uFogOn;
-noperspective out vec3 vRay;
-out vec3 vColour;
+out vec3 vColour;  // gamma-encoded, fog applied
+out vec3 vDetail;  // what a full cloud or star turns the pixel into, likewise
 out vec2 vCloudUv;
-out float vCloudFade;
-out float vFog;
 const ivec2 kCorner[6] = ivec2[6](ivec2(0, 0), ivec2(1, 0), ivec2(1, 1), ivec2(0, 0), ivec2(1, 1), ivec2(0, 1));
 void main() {
     const int cols = 32, rows = 18;  // kSkyColumns, kSkyRows
@@ -138,62 +149,78 @@ void main() {
     float y = ray.y;
     vec3 c = y > 0.0 ? mix(uHorizon, uZenith, sqrt(y)) : mix(uHorizon, uGround, min(-y * 4.0, 1.0));
     float s = max(dot(ray, uToSun), 0.0);
+    vec3 detail = c;
     vCloudUv = vec2(0.0);
-    vCloudFade = 0.0;
-    if (uKind == 1) {
-        float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
-        c += uSunColour * s8 * s4 * 0.18;
-        vCloudUv = ray.xz / max(y + 0.12, 0.02) * 0.09;
-        vCloudFade = smoothstep(0.0, 0.25, y);
-    } else if (uKind == 2) {
-        float s2 = s * s, s8 = s2 * s2 * s2 * s2;
-        c += vec3(0.9, 0.92, 1.0) * s8 * s8 * s8 * 0.08;
-        vCloudUv = ray.xz / max(y + 0.3, 0.02) * 3.1;
-        vCloudFade = smoothstep(0.02, 0.2, y);
-    }
-    vColour = c;
-    vFog = uFogOn > 0.5 ? (1.0 - smoothstep(0.0, 0.12, abs(y))) * 0.85 : 0.0;
-    vRay = ray;
+#if SKY_KIND == 1
+    float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+    c += uSunColour * s8 * s4 * 0.18;
+    vCloudUv = ray.xz / max(y + 0.12, 0.02) * 0.09;
+    detail = mix(c, vec3(1.0), 0.85 * smoothstep(0.0, 0.25, y));
+#elif SKY_KIND == 2
+    float s2 = s * s, s8 = s2 * s2 * s2 * s2;
+    c += vec3(0.9, 0.92, 1.0) * s8 * s8 * s8 * 0.08;
+    vCloudUv = ray.xz / max(y + 0.3, 0.02) * 3.1;
+    detail = c + vec3(0.9 * smoothstep(0.02, 0.2, y));
+#endif
+    float fog = uFogOn > 0.5 ? (1.0 - smoothstep(0.0, 0.12, abs(y))) * 0.85 : 0.0;
+    vColour = sqrt(max(mix(c, uFogColour, fog), vec3(0.0)));
+    vDetail = sqrt(max(mix(detail, uFogColour, fog), vec3(0.0)));
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
-inline constexpr const char* kSkyFs = R"(#version 330 core
-noperspective in vec3 vRay;
+inline constexpr const char* kSkyFs = R"(
 in vec3 vColour;
+in vec3 vDetail;
 in vec2 vCloudUv;
-in float vCloudFade;
-in float vFog;
-uniform vec3 uToSun;
-uniform vec3 uSunColour;
-uniform int uKind;
-uniform int uDetail;
 uniform float uClouds;
-uniform sampler2D uNoise;  // tiling value noise, baked once
-uniform vec3 uFogColour;
+uniform sampler2D uNoise;  // tiling value noise, baked once: red clouds, green stars
 out vec4 frag;
 
 void main() {
     vec3 c = vColour;
-    if (uKind == 1) {
-        float s = max(dot(normalize(vRay), uToSun), 0.0);
-        c += uSunColour * smoothstep(0.9990, 0.9995, s) * 4.0;
-        if (uDetail == 1 && vCloudFade > 0.0) {
-            float n = texture(uNoise, vCloudUv).r;
-            float cover = smoothstep(1.0 - uClouds, 1.0 - uClouds + 0.35, n) * vCloudFade;
-            c = mix(c, vec3(1.0), cover * 0.85);
-        }
-    } else if (uKind == 2) {
-        // The night light shines from the moon.
-        float s = max(dot(normalize(vRay), uToSun), 0.0);
-        c += vec3(0.9, 0.92, 1.0) * smoothstep(0.9993, 0.9996, s) * 2.0;
-        if (uDetail == 1 && vCloudFade > 0.0) {
-            float n = texture(uNoise, vCloudUv).g;
-            c += vec3(smoothstep(0.93, 1.0, n)) * 0.9 * vCloudFade;
-        }
-    }
-    c = mix(c, uFogColour, vFog);
-    frag = vec4(sqrt(max(c, vec3(0.0))), 1.0);
+#if SKY_DETAIL && SKY_KIND == 1
+    c = mix(c, vDetail, smoothstep(1.0 - uClouds, 1.0 - uClouds + 0.35, texture(uNoise, vCloudUv).r));
+#elif SKY_DETAIL && SKY_KIND == 2
+    c = mix(c, vDetail, smoothstep(0.93, 1.0, texture(uNoise, vCloudUv).g));
+#endif
+    frag = vec4(c, 1.0);
+}
+)";
+
+// The sun or moon disc: a quad around its direction, a few thousand pixels instead of the sky's
+// million. Corners come as world directions from the camera; clouds pass in front of the sun.
+inline constexpr const char* kDiscVs = R"(#version 330 core
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uCorners[4];
+out vec3 vDir;
+const int kIndex[6] = int[6](0, 1, 2, 0, 2, 3);
+void main() {
+    vDir = uCorners[kIndex[gl_VertexID]];
+    vec4 clip = uViewProj * vec4(uCamPos + vDir, 1.0);
+    gl_Position = clip.xyww;  // on the far plane, behind everything
+}
+)";
+
+inline constexpr const char* kDiscFs = R"(#version 330 core
+in vec3 vDir;
+uniform vec3 uToSun;
+uniform vec2 uEdge;  // cosines where the disc starts and is full
+uniform vec3 uColour;
+uniform vec3 uFogColour;
+uniform float uFogOn;
+uniform float uClouds;  // 0: nothing passes in front
+uniform sampler2D uNoise;
+out vec4 frag;
+void main() {
+    vec3 ray = normalize(vDir);
+    float a = smoothstep(uEdge.x, uEdge.y, dot(ray, uToSun));
+    float y = ray.y;
+    float n = texture(uNoise, ray.xz / max(y + 0.12, 0.02) * 0.09).r;
+    a *= 1.0 - smoothstep(1.0 - uClouds, 1.0 - uClouds + 0.35, n) * smoothstep(0.0, 0.25, y);
+    float fog = uFogOn > 0.5 ? (1.0 - smoothstep(0.0, 0.12, abs(y))) * 0.85 : 0.0;
+    frag = vec4(sqrt(mix(uColour, uFogColour, fog)), a * (1.0 - fog));
 }
 )";
 
@@ -243,13 +270,15 @@ void main() {
 }
 )";
 
-inline constexpr const char* kUiVs = R"(#version 330 core
+// Every UI quad takes one texture lookup: plain shapes read a white texel, text atlases read as
+// white with the coverage in alpha. Only quads filled to an amount (FILLED) pay for the cut.
+inline constexpr const char* kUiVs = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aLocal;
 layout(location = 2) in vec2 aSize;
 layout(location = 3) in vec2 aUv;
 layout(location = 4) in vec4 aColour;
-layout(location = 5) in vec4 aParams;  // radius, fill, fill method (+4 from the end), mode
+layout(location = 5) in vec4 aParams;  // radius, fill, fill method (+4 from the end), spare
 uniform vec2 uScreen;
 out vec2 vLocal;
 out vec2 vUv;
@@ -266,7 +295,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kUiFs = R"(#version 330 core
+inline constexpr const char* kUiFs = R"(
 in vec2 vLocal;
 in vec2 vUv;
 in vec4 vColour;
@@ -275,37 +304,27 @@ flat in vec4 vParams;
 uniform sampler2D uTex;
 out vec4 frag;
 void main() {
-    int mode = int(vParams.w + 0.5);
-    vec4 c = vColour;
-    if (mode == 2) {
-        c.a *= texture(uTex, vUv).r;
-    } else {
-        if (mode == 1) {
-            c *= texture(uTex, vUv);
-        }
-        vec2 half_ = vSize * 0.5;
-        float r = min(vParams.x, min(half_.x, half_.y));
-        vec2 q = abs(vLocal - half_) - (half_ - vec2(r));
-        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-        c.a *= clamp(0.5 - d, 0.0, 1.0);
-        float fill = vParams.y;
-        if (fill < 1.0) {
-            int method = int(vParams.z + 0.5);
-            bool fromEnd = method >= 4;
-            method = method & 3;
-            float t;
-            if (method == 0) t = vLocal.x / vSize.x;
-            else if (method == 1) t = 1.0 - vLocal.y / vSize.y;
-            else {
-                vec2 p = vLocal - half_;
-                float a = atan(p.x, -p.y);
-                t = (a < 0.0 ? a + 6.2831853 : a) / 6.2831853;
-            }
-            if (fromEnd) t = 1.0 - t;
-            if (t > fill) discard;
-        }
+    vec4 c = vColour * texture(uTex, vUv);
+    vec2 half_ = vSize * 0.5;
+    float r = min(vParams.x, min(half_.x, half_.y));
+    vec2 q = abs(vLocal - half_) - (half_ - vec2(r));
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    c.a *= clamp(0.5 - d, 0.0, 1.0);
+#if FILLED
+    int method = int(vParams.z + 0.5);
+    bool fromEnd = method >= 4;
+    method = method & 3;
+    float t;
+    if (method == 0) t = vLocal.x / vSize.x;
+    else if (method == 1) t = 1.0 - vLocal.y / vSize.y;
+    else {
+        vec2 p = vLocal - half_;
+        float a = atan(p.x, -p.y);
+        t = (a < 0.0 ? a + 6.2831853 : a) / 6.2831853;
     }
-    if (c.a <= 0.0) discard;
+    if (fromEnd) t = 1.0 - t;
+    if (t > vParams.y) c.a = 0.0;
+#endif
     frag = c;
 }
 )";
