@@ -48,6 +48,10 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
                 case gfx::WindowEventType::Text:
                     input.typeText(e.text);
                     break;
+                case gfx::WindowEventType::Tilt:
+                    input.setTiltFromDevice(true);
+                    input.setTilt(e.gravity);
+                    break;
                 case gfx::WindowEventType::PointerDown:
                     input.pointer({PointerEvent::Down, e.pointer, {e.x, e.y}});
                     break;

@@ -11,6 +11,8 @@ if(TARGET tsdevice)
   # Mesh building is plain CPU code but lives with the renderer.
   ts_add_test_binary(render_mesh_tests ${CMAKE_CURRENT_LIST_DIR}/render_smoke_mesh.cpp)
   target_link_libraries(render_mesh_tests PRIVATE tsdevice)
+  ts_add_test_binary(window_tests ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp)
+  target_link_libraries(window_tests PRIVATE tsdevice)
   add_test(NAME render_no_display COMMAND $<TARGET_FILE:render_smoke> --no-display)
   # Leak checks are off: SDL, D-Bus and Mesa keep process-lifetime allocations we cannot free.
   set_tests_properties(render_smoke PROPERTIES ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1;ASAN_OPTIONS=detect_leaks=0"

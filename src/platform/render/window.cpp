@@ -1,6 +1,7 @@
 #include "platform/render/window.h"
 
 #include "platform/device.h"
+#include "platform/log.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -66,13 +67,57 @@ Key keyFromSdl(int code) {
     }
 }
 
+glm::vec3 gravityFromAccelerometer(glm::vec3 reading, DisplayTurn turn) {
+    const glm::vec3 g = -reading / 9.80665f;  // the reading is the reaction to gravity
+    switch (turn) {
+        case DisplayTurn::Portrait:
+            return g;
+        case DisplayTurn::Landscape:  // the device's right edge is the screen's top
+            return {-g.y, g.x, g.z};
+        case DisplayTurn::LandscapeFlipped:
+            return {g.y, -g.x, g.z};
+        case DisplayTurn::PortraitFlipped:
+            return {-g.x, -g.y, g.z};
+    }
+    return g;
+}
+
+namespace {
+DisplayTurn turnOf(SDL_DisplayOrientation o) {
+    switch (o) {
+        case SDL_ORIENTATION_LANDSCAPE:
+            return DisplayTurn::Landscape;
+        case SDL_ORIENTATION_LANDSCAPE_FLIPPED:
+            return DisplayTurn::LandscapeFlipped;
+        case SDL_ORIENTATION_PORTRAIT_FLIPPED:
+            return DisplayTurn::PortraitFlipped;
+        default:
+            return DisplayTurn::Portrait;
+    }
+}
+}  // namespace
+
 struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
+    SDL_Sensor* accelerometer = nullptr;
+    bool sensors = false;
     std::map<SDL_FingerID, int> fingers;
     int nextFinger = 1;
 
+    // The first accelerometer, if the device has one.
+    void openAccelerometer() {
+        sensors = initSdlSubsystem(SDL_INIT_SENSOR);
+        if (!sensors) return;
+        for (int i = 0; i < SDL_NumSensors() && !accelerometer; ++i)
+            if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) accelerometer = SDL_SensorOpen(i);
+        if (accelerometer)
+            logLine(std::string("Tilt from the accelerometer: ") + SDL_SensorGetName(accelerometer));
+    }
+
     ~Impl() {
+        if (accelerometer) SDL_SensorClose(accelerometer);
+        if (sensors) SDL_QuitSubSystem(SDL_INIT_SENSOR);
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -112,6 +157,7 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string* 
                     std::to_string(epoxy_gl_version() % 10));
     w->fullscreen_ = config.fullscreen;
     w->setVsync(config.vsync);
+    w->impl_->openAccelerometer();
     return w;
 }
 
@@ -184,6 +230,15 @@ std::vector<WindowEvent> Window::pollEvents() {
                 out.push_back(ev);
                 break;
             }
+            case SDL_SENSORUPDATE:
+                if (!impl_->accelerometer || e.sensor.which != SDL_SensorGetInstanceID(impl_->accelerometer))
+                    break;
+                ev.type = WindowEventType::Tilt;
+                ev.gravity = gravityFromAccelerometer(
+                    {e.sensor.data[0], e.sensor.data[1], e.sensor.data[2]},
+                    turnOf(SDL_GetDisplayOrientation(SDL_GetWindowDisplayIndex(impl_->window))));
+                out.push_back(ev);
+                break;
             default:
                 break;
         }

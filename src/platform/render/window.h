@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "platform/keys.h"
 
 namespace ts::gfx {
@@ -17,7 +19,7 @@ struct WindowConfig {
     bool hidden = false;  // benchmarks and screenshots need no visible window
 };
 
-enum class WindowEventType { Quit, Resize, KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, Text };
+enum class WindowEventType { Quit, Resize, KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, Text, Tilt };
 
 struct WindowEvent {
     WindowEventType type = WindowEventType::Quit;
@@ -27,7 +29,16 @@ struct WindowEvent {
     float x = 0, y = 0;         // pointer position in window pixels
     int pointer = 0;            // 0: the mouse; touches count up from 1 while they are down
     std::string text;           // Text: what was typed, UTF-8
+    glm::vec3 gravity{0};       // Tilt: as Input::setTilt takes it (x: right tilt, y -1 when upright)
 };
+
+// How the display is turned from the device's natural (portrait) orientation.
+enum class DisplayTurn { Portrait, Landscape, LandscapeFlipped, PortraitFlipped };
+
+// An accelerometer reading in m/s² (device axes, gravity's reaction included, so a device at rest
+// upright reads +9.8 on y) as the game's gravity in screen axes, in units of g. Landscape has the
+// device's right side up, flipped landscape its left side.
+glm::vec3 gravityFromAccelerometer(glm::vec3 reading, DisplayTurn turn);
 
 // SDL key code to game key; everything unmapped is Key::Unknown.
 Key keyFromSdl(int sdlKeycode);
@@ -44,7 +55,8 @@ class Window {
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Everything that arrived since the last call.
+    // Everything that arrived since the last call. Tilt events come when the device has an
+    // accelerometer (phones, tablets); desktops send none.
     std::vector<WindowEvent> pollEvents();
     void swapBuffers();
 
