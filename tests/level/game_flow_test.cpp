@@ -167,6 +167,34 @@ TEST_F(City, PausingStopsTheClockAndThePhysicsUntilResumed) {
     EXPECT_EQ(engine.scene()->find("Pause Dialogue"), nullptr);
 }
 
+// No panel of the HUD covers a button the player may need while driving, at the start or later.
+TEST_F(City, EveryButtonOnScreenCanBeTappedWhileDriving) {
+    start();
+    closeStartPanel();
+    for (float t : {0.0f, 4.0f}) {
+        runThrough(t);
+        int buttons = 0;
+        for (Selectable* b : engine.scene()->findComponents<Selectable>()) {
+            if (!b->interactable) continue;
+            ++buttons;
+            std::string why;
+            const std::string path = b->object().path();
+            EXPECT_TRUE(
+                engine.scene()->system<UiSystem>().clickPoint(path, engine.input().screenSize(), &why))
+                << path << ": " << why;
+        }
+        EXPECT_GE(buttons, 5) << "the touch controls and the pause button";
+    }
+}
+
+TEST_F(City, TheRearViewShownAtTheStartLeavesThePauseButtonFree) {
+    start();
+    runThrough(0.5f);
+    ASSERT_TRUE(UIManager::Instance()->rearView->activeInHierarchy());
+    ASSERT_TRUE(click("Pause Button"));
+    EXPECT_TRUE(gm->gamePause);
+}
+
 TEST_F(City, TheClockCountsWholeSecondsAndStandsStillWhileAHurdleIsShown) {
     start();
     closeStartPanel();
