@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <string_view>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -49,16 +48,12 @@ glm::vec4 toLinear(glm::vec4 c) {
     return {toLinear(glm::vec3(c)), c.a};
 }
 
-// Sources without a #version line are variants: they get the version and their defines.
+// Every source gets the version line, then the defines that pick its variant.
 GLuint compile(GLenum type, const char* src, const std::string& defines, std::string* log) {
     GLuint s = glCreateShader(type);
-    const bool variant = std::string_view(src).find("#version") == std::string_view::npos;
     const std::string head = "#version 330 core\n" + defines;
     const char* parts[2] = {head.c_str(), src};
-    if (variant)
-        glShaderSource(s, 2, parts, nullptr);
-    else
-        glShaderSource(s, 1, &src, nullptr);
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);

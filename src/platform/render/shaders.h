@@ -1,5 +1,6 @@
 #pragma once
-// GLSL 3.30 sources. Colours arrive linear; the default framebuffer is not sRGB, so the 3D passes
+// GLSL 3.30 sources, without their #version line: the renderer puts it first, with the defines
+// that pick a variant. Colours arrive linear; the default framebuffer is not sRGB, so the 3D passes
 // encode gamma themselves (2.0, see kLitFs).
 namespace ts::gfx::shaders {
 
@@ -7,9 +8,9 @@ namespace ts::gfx::shaders {
 // only the texture, the shadow lookups and gamma run per pixel: on a software rasteriser every
 // per-pixel instruction is paid a million times a frame.
 //
-// Choices that hold for a whole draw are compiled in as #defines (the sources without a #version
-// line get one with their defines), never branched on a uniform: the software rasteriser runs both sides of
-// every branch under a lane mask, so an untaken shadow lookup cost as much as a taken one.
+// Choices that hold for a whole draw are compiled in as #defines, never branched on a uniform: the
+// software rasteriser runs both sides of every branch under a lane mask, so an untaken shadow
+// lookup cost as much as a taken one.
 inline constexpr const char* kLitVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -107,7 +108,7 @@ void main() {
 // The lit variants: shadow lookups (0, 1 or 4 taps) by textured or not.
 inline constexpr int kShadowTapChoices[3] = {0, 1, 4};
 
-inline constexpr const char* kShadowVs = R"(#version 330 core
+inline constexpr const char* kShadowVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 4) in vec4 iM0;
 layout(location = 5) in vec4 iM1;
@@ -117,7 +118,7 @@ uniform mat4 uLightViewProj;
 void main() { gl_Position = uLightViewProj * mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0); }
 )";
 
-inline constexpr const char* kShadowFs = R"(#version 330 core
+inline constexpr const char* kShadowFs = R"(
 void main() {}
 )";
 
@@ -190,7 +191,7 @@ void main() {
 
 // The sun or moon disc: a quad around its direction, a few thousand pixels instead of the sky's
 // million. Corners come as world directions from the camera; clouds pass in front of the sun.
-inline constexpr const char* kDiscVs = R"(#version 330 core
+inline constexpr const char* kDiscVs = R"(
 uniform mat4 uViewProj;
 uniform vec3 uCamPos;
 uniform vec3 uCorners[4];
@@ -203,7 +204,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kDiscFs = R"(#version 330 core
+inline constexpr const char* kDiscFs = R"(
 in vec3 vDir;
 uniform vec3 uToSun;
 uniform vec2 uEdge;  // cosines where the disc starts and is full
@@ -225,7 +226,7 @@ void main() {
 )";
 
 // Sprites and particles, built on the CPU as camera-facing quads.
-inline constexpr const char* kSpriteVs = R"(#version 330 core
+inline constexpr const char* kSpriteVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColour;
@@ -245,7 +246,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kSpriteFs = R"(#version 330 core
+inline constexpr const char* kSpriteFs = R"(
 in vec2 vUv;
 in vec4 vColour;
 in float vDist;
