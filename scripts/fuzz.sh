@@ -1,28 +1,48 @@
 #!/usr/bin/env bash
-# Bounded fuzzing of the vehicle file reader (clang, libFuzzer, ASan/UBSan), seeded so a run can be
-# repeated (FUZZ_SEED picks another sequence). Exits non-zero when the
-# fuzzer finds a crash, a leak, a timeout or a broken round trip.
+# Bounded fuzzing (clang, libFuzzer, ASan/UBSan) of the vehicle file reader (FUZZ_SECONDS, default 60)
+# and the scene loader (FUZZ_SCENE_SECONDS, default 60), seeded so a run can be repeated (FUZZ_SEED
+# picks another sequence). Exits non-zero when either fuzzer finds a crash, a sanitizer report, a
+# leak, a timeout, running out of memory or a broken round trip; the reproducers are kept in
+# build/fuzz/artifacts/<target>/. Replay one with `build/fuzz/.../<target> FILE` (for the scene
+# fuzzer, SCENE_FUZZ_VERBOSE=1 also prints what loading said).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${FUZZ_SECONDS:-60}"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target progress_nrbf_fuzz
+cmake --build --preset fuzz --target progress_nrbf_fuzz data_scene_fuzz
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp -r tests/progress/fuzz_corpus "$work/corpus"
-mkdir -p "$work/artifacts"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-status=0
-build/fuzz/tests/progress/progress_nrbf_fuzz "$work/corpus" \
-  -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len=65536 \
-  -artifact_prefix="$work/artifacts/" -print_final_stats=1 2>"$work/log" || status=$?
-tail -n 20 "$work/log"
-if [ "$status" -ne 0 ] || [ -n "$(ls -A "$work/artifacts")" ]; then
-  echo "fuzz: progress_nrbf_fuzz failed (status $status); reproducers:" >&2
-  mkdir -p build/fuzz/artifacts
-  cp "$work/artifacts/"* build/fuzz/artifacts/ 2>/dev/null || true
-  ls build/fuzz/artifacts >&2 || true
-  exit 1
-fi
-echo "fuzz: progress_nrbf_fuzz ran ${seconds}s without findings"
+failed=0
+
+# fuzz TARGET BINARY SEED_CORPUS SECONDS [libFuzzer options...]
+fuzz() {
+  local target="$1" binary="$2" seeds="$3" seconds="$4"
+  shift 4
+  local dir="$work/$target" status=0
+  mkdir -p "$dir/artifacts"
+  cp -r "$seeds" "$dir/corpus"
+  "$binary" "$dir/corpus" -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -rss_limit_mb=2048 \
+    -artifact_prefix="$dir/artifacts/" -print_final_stats=1 "$@" 2>"$dir/log" || status=$?
+  if [ "$status" -ne 0 ] || [ -n "$(ls -A "$dir/artifacts")" ]; then
+    tail -n 80 "$dir/log" >&2
+    local keep="build/fuzz/artifacts/$target"
+    mkdir -p "$keep"
+    cp "$dir/artifacts/"* "$keep/" 2>/dev/null || true
+    cp "$dir/log" "$keep/fuzz.log"
+    echo "fuzz: $target failed (status $status); reproducers in $keep:" >&2
+    ls "$keep" >&2 || true
+    failed=1
+    return
+  fi
+  grep -E '^(Done|stat::)' "$dir/log" || tail -n 10 "$dir/log"
+  echo "fuzz: $target ran ${seconds}s without findings"
+}
+
+fuzz progress_nrbf_fuzz build/fuzz/tests/progress/progress_nrbf_fuzz tests/progress/fuzz_corpus \
+  "${FUZZ_SECONDS:-60}" -timeout=10 -max_len=65536
+# The largest scenes the loader accepts (up to 200000 objects from a few lines of templates) take
+# 7 s or more to build under ASan, so only a longer stall counts as a timeout here.
+fuzz data_scene_fuzz build/fuzz/tests/platform/data/data_scene_fuzz tests/platform/data/fuzz_corpus \
+  "${FUZZ_SCENE_SECONDS:-60}" -timeout=30 -max_len=8192 -dict=tests/platform/data/scene_fuzz.dict
+exit "$failed"

@@ -8,15 +8,15 @@
 
 #include "app/components.h"
 #include "level/autopilot.h"
-#include "platform/engine.h"
-#include "platform/paths.h"
-#include "platform/prefs.h"
+#include "platform/core/engine.h"
+#include "platform/core/paths.h"
+#include "platform/prefs/prefs.h"
 #include "platform/render/game_resources.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
-#include "platform/render_components.h"
-#include "platform/scene_loader.h"
-#include "platform/scene_view.h"
+#include "platform/render/drawables.h"
+#include "platform/data/scene_loader.h"
+#include "platform/render/scene_view.h"
 #include "progress/preference_keys.h"
 
 namespace {

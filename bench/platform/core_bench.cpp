@@ -1,8 +1,8 @@
 // Frame cost of the engine layer: many objects, many tweens, many pending delayed calls.
 #include <benchmark/benchmark.h>
 
-#include "platform/engine.h"
-#include "platform/reflect.h"
+#include "platform/core/engine.h"
+#include "platform/data/reflect.h"
 
 namespace ts {
 namespace {

@@ -3,11 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include "app/components.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/physics_components.h"
-#include "platform/scene_loader.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/physics/bodies.h"
+#include "platform/data/scene_loader.h"
 
 namespace ts {
 namespace {

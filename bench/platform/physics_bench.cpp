@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/physics/vehicle.h"
+#include "platform/physics/vehicle_sim.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/prefs.h"
+#include "platform/prefs/prefs.h"
 
 namespace {
 

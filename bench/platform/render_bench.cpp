@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/render/demo_scene.h"
+#include "support/demo_scene.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 

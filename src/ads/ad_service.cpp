@@ -1,6 +1,6 @@
 #include "ads/ad_service.h"
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace ts {
 

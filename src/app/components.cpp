@@ -1,7 +1,7 @@
 #include "app/components.h"
 
 #include "controls/camera_manager.h"
-#include "controls/vehicle.h"
+#include "controls/vehicle_hits.h"
 #include "level/autopilot.h"
 #include "level/game_manager.h"
 #include "level/level_complete.h"
@@ -9,18 +9,22 @@
 #include "level/level_manager.h"
 #include "level/parking.h"
 #include "level/task.h"
-#include "platform/animation.h"
-#include "platform/audio_source.h"
-#include "platform/camera.h"
-#include "platform/debug_log.h"
-#include "platform/physics_components.h"
-#include "platform/render_components.h"
-#include "platform/ui.h"
-#include "platform/vehicle_controller.h"
+#include "level/time_manager.h"
+#include "platform/animation/animation.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/debug_log.h"
+#include "platform/physics/bodies.h"
+#include "platform/physics/vehicle_controller.h"
+#include "platform/render/camera.h"
+#include "platform/render/drawables.h"
+#include "platform/ui/ui.h"
 #include "progress/economy.h"
 #include "progress/vehicle_data.h"
 #include "settings/sounds.h"
+#include "widgets/bars.h"
+#include "widgets/counters.h"
 #include "widgets/dialogue.h"
+#include "widgets/presentation.h"
 
 namespace ts {
 
@@ -37,7 +41,11 @@ void registerAllComponents() {
     registerVehicleComponents();
     registerRenderComponents();
     registerVehicleDataComponents();
-    registerWidgetComponents();
+    registerBarComponents();
+    registerCounterComponents();
+    registerDialogueComponents();
+    registerPresentationComponents();
+    registerTimeManagerComponents();
     registerTaskComponents();
     registerEconomyComponents();
     registerLevelManagerComponents();

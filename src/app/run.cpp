@@ -7,16 +7,17 @@
 #include <sstream>
 
 #include "app/components.h"
+#include "app/data_cli.h"
 #include "app/window_loop.h"
 #include "level/autopilot.h"
-#include "platform/engine.h"
-#include "platform/input_script.h"
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/prefs.h"
-#include "platform/prefs_cli.h"
-#include "platform/scene_loader.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/data/scene_loader.h"
+#include "platform/input/input_script.h"
+#include "platform/prefs/prefs.h"
+#include "platform/prefs/prefs_cli.h"
+#include "platform/ui/ui.h"
 #include "progress/vehicles_cli.h"
 
 namespace ts {
@@ -39,6 +40,7 @@ constexpr float kFrameSeconds = 1.0f / 60.0f;  // the deterministic clock's fram
 const char* kUsage = R"(Usage: tightspot [options]
        tightspot prefs list | get KEY | set KEY VALUE [--string] | reset
        tightspot vehicles dump [FILE] | write JSON FILE
+       tightspot data check | expand SCENE | format [--check] FILE...
        tightspot <command> --help
 
 Plays Tight Spot. Without a display it runs headless.
@@ -146,7 +148,9 @@ int runGame(const Options& o, std::ostream& out, std::ostream& err) {
     std::string error;
     auto scene = build->take(&error);
     if (!scene) {
-        err << "tightspot: scene \"" << o.scene << "\" cannot be loaded:\n" << error << "\n";
+        // One line per fault, each naming file, object path and field.
+        std::istringstream lines(error);
+        for (std::string line; std::getline(lines, line);) err << "tightspot: " << line << "\n";
         setLogFile({});
         return 3;
     }
@@ -196,6 +200,7 @@ int runGame(const Options& o, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int runTightSpot(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (!args.empty() && args[0] == "data") return runDataCommand({args.begin() + 1, args.end()}, out, err);
     if (!args.empty() && (args[0] == "prefs" || args[0] == "vehicles")) {
         std::vector<std::string> rest(args.begin() + 1, args.end());
         // --data-dir may follow the command as well.

@@ -5,15 +5,15 @@
 #include <algorithm>
 
 #include "platform/audio/audio_device.h"
-#include "platform/engine.h"
-#include "platform/input_script.h"
-#include "platform/log.h"
-#include "platform/paths.h"
+#include "platform/core/engine.h"
+#include "platform/input/input_script.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
 #include "platform/render/game_resources.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
-#include "platform/render_components.h"
-#include "platform/scene_view.h"
+#include "platform/render/drawables.h"
+#include "platform/render/scene_view.h"
 
 namespace ts {
 int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {

@@ -2,7 +2,7 @@
 
 #include "level/game_manager.h"
 #include "level/level_manager.h"
-#include "platform/reflect.h"
+#include "platform/data/reflect.h"
 
 namespace ts {
 

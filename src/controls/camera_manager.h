@@ -1,8 +1,8 @@
 #pragma once
 // Which camera the level shows: the preview circling the level, the chase camera while driving,
 // and the close look at a hurdle that fails the level three seconds later.
-#include "platform/camera.h"
-#include "platform/ui.h"
+#include "platform/render/camera.h"
+#include "platform/ui/ui.h"
 
 namespace ts {
 

@@ -7,12 +7,12 @@
 #include "level/game_manager.h"
 #include "level/level_manager.h"
 #include "level/parking.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics_components.h"
-#include "platform/reflect.h"
-#include "platform/ui.h"
-#include "platform/vehicle_controller.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/physics/bodies.h"
+#include "platform/data/reflect.h"
+#include "platform/ui/ui.h"
+#include "platform/physics/vehicle_controller.h"
 
 namespace ts {
 namespace {
@@ -257,7 +257,7 @@ VehicleInput Autopilot::drive(VehicleController& vc, float dt) {
     const float l2 = std::max(local.x * local.x + local.z * local.z, 0.25f);
     const float wheelbase = 2.55f;
     const float delta = std::atan2(2.0f * wheelbase * local.x, l2);  // + turns left (+X is the car's left)
-    const float maxSteer = glm::radians(vc.maxSteerLowDeg);
+    const float maxSteer = glm::radians(vc.tuning.maxSteerLowDeg);
     VehicleInput in;
     in.gear = Gear::Drive;
     in.steer = std::clamp(-delta / maxSteer, -1.0f, 1.0f);

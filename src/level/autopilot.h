@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/physics/vehicle.h"
+#include "platform/core/object.h"
+#include "platform/physics/vehicle_sim.h"
 
 namespace ts {
 

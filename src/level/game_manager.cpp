@@ -5,15 +5,15 @@
 
 #include "ads/ad_service.h"
 #include "controls/camera_manager.h"
-#include "controls/vehicle.h"
+#include "controls/vehicle_hits.h"
 #include "level/level_complete.h"
 #include "level/level_manager.h"
 #include "level/parking.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
-#include "platform/reflect.h"
-#include "platform/render_components.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/data/reflect.h"
+#include "platform/prefs/prefs.h"
+#include "platform/render/drawables.h"
 #include "progress/economy.h"
 #include "progress/preference_keys.h"
 #include "settings/sounds.h"
@@ -21,50 +21,7 @@
 namespace ts {
 namespace {
 
-Ref<GameManager> g_instance;
-
-struct CityRow {
-    MaterialPtr GameManager::*sky;
-    MaterialPtr GameManager::*groundFrom;  // null: the ground keeps its texture
-    int particles;                         // 0 none, 1 rain, 2 snow
-    int cutscene;                          // entry of GameCutscne, -1 none
-    float playDelay;
-};
-
 using G = GameManager;
-// City levels 1 to 30: sky, ground texture, weather particles, intro and the delay before play.
-const CityRow kCity[30] = {
-    {&G::daySkyBox, nullptr, 0, 0, 2.1f},
-    {&G::nightSkyBox, &G::normalGround, 0, 1, 2.5f},
-    {&G::rainSkyBox, &G::landnewGround, 1, 2, 2.5f},
-    {&G::snowSkyBox, &G::froundnewGround, 2, 3, 2.5f},
-    {&G::daySkyBox, &G::snowGround, 0, 4, 3.5f},
-    {&G::nightSkyBox, &G::SaafnewGround, 0, 5, 3.5f},
-    {&G::snowSkyBox, &G::froundnewGround, 2, 6, 3.5f},
-    {&G::rainSkyBox, &G::landnewGround, 1, 7, 5.0f},
-    {&G::snowSkyBox, &G::froundnewGround, 0, 8, 5.0f},
-    {&G::daySkyBox, &G::normalGround, 0, -1, 0.01f},
-    {&G::snowSkyBox, &G::SaafnewGround, 2, -1, 0.01f},
-    {&G::daySkyBox, &G::snowGround, 0, -1, 0.01f},
-    {&G::daySkyBox, &G::SaafnewGround, 2, -1, 0.01f},
-    {&G::nightSkyBox, &G::normalGround, 0, -1, 0.01f},
-    {&G::snowSkyBox, &G::froundnewGround, 2, -1, 0.01f},
-    {&G::daySkyBox, &G::snowGround, 0, -1, 0.01f},
-    {&G::daySkyBox, &G::SaafnewGround, 2, -1, 0.01f},
-    {&G::nightSkyBox, &G::normalGround, 0, -1, 0.01f},
-    {&G::snowSkyBox, &G::froundnewGround, 2, -1, 0.01f},
-    {&G::snowSkyBox, &G::SaafnewGround, 2, -1, 0.01f},
-    {&G::daySkyBox, &G::snowGround, 0, -1, 0.01f},
-    {&G::daySkyBox, &G::SaafnewGround, 2, -1, 0.01f},
-    {&G::nightSkyBox, &G::normalGround, 0, -1, 0.01f},
-    {&G::snowSkyBox, &G::froundnewGround, 2, -1, 0.01f},
-    {&G::nightSkyBox, &G::normalGround, 0, -1, 0.01f},
-    {&G::daySkyBox, &G::snowGround, 0, -1, 0.01f},
-    {&G::daySkyBox, &G::SaafnewGround, 2, -1, 0.01f},
-    {&G::nightSkyBox, &G::normalGround, 0, -1, 0.01f},
-    {&G::snowSkyBox, &G::froundnewGround, 2, -1, 0.01f},
-    {&G::nightSkyBox, &G::normalGround, 0, -1, 0.01f},
-};
 
 // A stored number outside the list plays as 1, said once; the key keeps what it holds.
 int checkedNumber(int n, size_t count, const char* what) {
@@ -77,13 +34,11 @@ int checkedNumber(int n, size_t count, const char* what) {
 }  // namespace
 
 GameManager* GameManager::Instance() {
-    if (!g_instance && Engine::exists()) {
-        if (Scene* s = Engine::current().scene()) {
-            g_instance = s->findComponent<GameManager>();
-            if (!g_instance) g_instance = &s->createObject("gameManager").AddComponent<GameManager>();
-        }
-    }
-    return g_instance.get();
+    Scene* s = Engine::exists() ? Engine::current().scene() : nullptr;
+    if (!s) return nullptr;
+    if (GameManager* gm = s->manager<GameManager>()) return gm;
+    s->createObject("gameManager").AddComponent<GameManager>();
+    return s->manager<GameManager>();
 }
 
 void GameManager::Awake() {
@@ -135,14 +90,20 @@ void GameManager::Start() {
         return;
     }
     if (mode != keys::CityMode || levelNo < 1 || levelNo > 30) return;
-    const CityRow& row = kCity[levelNo - 1];
-    if (Environment* env = Environment::current(scene())) env->skybox = this->*row.sky;
-    if (row.groundFrom && ground && this->*row.groundFrom)
-        ground->mainTexture = (this->*row.groundFrom)->mainTexture;
-    if (row.particles == 1) setActive(rainParticles, true);
-    if (row.particles == 2) setActive(snowParticles, true);
-    if (row.cutscene >= 0 && static_cast<size_t>(row.cutscene) < GameCutscne.size())
-        setActive(GameCutscne[static_cast<size_t>(row.cutscene)], true);
+    if (static_cast<size_t>(levelNo) > cityLevels.size()) return;
+    const CityLevelLook& row = cityLevels[static_cast<size_t>(levelNo - 1)];
+    MaterialPtr GameManager::*const skies[] = {&G::daySkyBox, &G::nightSkyBox, &G::rainSkyBox,
+                                               &G::snowSkyBox};
+    MaterialPtr GameManager::*const grounds[] = {
+        nullptr, &G::normalGround, &G::snowGround, &G::froundnewGround, &G::landnewGround, &G::SaafnewGround};
+    if (Environment* env = Environment::current(scene()))
+        env->skybox = this->*skies[static_cast<int>(row.sky)];
+    if (auto from = grounds[static_cast<int>(row.ground)]; from && ground && this->*from)
+        ground->mainTexture = (this->*from)->mainTexture;
+    if (row.weather == CityWeather::rain) setActive(rainParticles, true);
+    if (row.weather == CityWeather::snow) setActive(snowParticles, true);
+    if (row.intro && static_cast<size_t>(levelNo - 1) < GameCutscne.size())
+        setActive(GameCutscne[static_cast<size_t>(levelNo - 1)], true);
     Invoke("GamePlayon", row.playDelay);
 }
 
@@ -297,8 +258,26 @@ void GameManager::UpdateUI() {
 }
 
 void registerGameManagerComponents() {
-    ComponentRegistry::global()
-        .add<GameManager>("GameManager")
+    auto& reg = ComponentRegistry::global();
+    reg.enumeration<CitySky>(
+        "CitySky",
+        {{"day", CitySky::day}, {"night", CitySky::night}, {"rain", CitySky::rain}, {"snow", CitySky::snow}});
+    reg.enumeration<CityGround>("CityGround", {{"keep", CityGround::keep},
+                                               {"normal", CityGround::normal},
+                                               {"snow", CityGround::snow},
+                                               {"frozen", CityGround::frozen},
+                                               {"land", CityGround::land},
+                                               {"paving", CityGround::paving}});
+    reg.enumeration<CityWeather>(
+        "CityWeather",
+        {{"none", CityWeather::none}, {"rain", CityWeather::rain}, {"snow", CityWeather::snow}});
+    reg.record<CityLevelLook>("CityLevelLook")
+        .field("sky", &CityLevelLook::sky)
+        .field("ground", &CityLevelLook::ground)
+        .field("weather", &CityLevelLook::weather)
+        .field("intro", &CityLevelLook::intro)
+        .field("playDelay", &CityLevelLook::playDelay);
+    reg.add<GameManager>("GameManager")
         .validate([](GameManager& gm, LoadContext& ctx) {
             // Every level must be playable: its object, its LevelManager and a spawn point.
             for (size_t i = 0; i < gm.Levels.size(); ++i) {
@@ -346,6 +325,7 @@ void registerGameManagerComponents() {
         .field("nightSkyBox", &GameManager::nightSkyBox)
         .field("rainSkyBox", &GameManager::rainSkyBox)
         .field("snowSkyBox", &GameManager::snowSkyBox)
+        .field("cityLevels", &GameManager::cityLevels)
         .method("GamePlayon", &GameManager::GamePlayon)
         .method("stratpanel", &GameManager::stratpanel)
         .method("Pause", &GameManager::Pause)

@@ -4,9 +4,9 @@
 // pause, resume, restart, home and next operations.
 #include <vector>
 
-#include "platform/material.h"
-#include "platform/object.h"
-#include "platform/vehicle_controller.h"
+#include "platform/core/object.h"
+#include "platform/physics/vehicle_controller.h"
+#include "platform/render/material.h"
 
 namespace ts {
 
@@ -16,6 +16,20 @@ class CameraManager;
 class UIManager;
 class LevelManager;
 class Sounds;
+
+// How a city level looks: its sky, the texture its ground takes, its weather, whether an intro
+// circles its bay, and how long before play begins. Written with the level in the scene's levels
+// section, which fills `GameManager.cityLevels` (one per entry of `Levels`).
+enum class CitySky { day, night, rain, snow };
+enum class CityGround { keep, normal, snow, frozen, land, paving };
+enum class CityWeather { none, rain, snow };
+struct CityLevelLook {
+    CitySky sky = CitySky::day;
+    CityGround ground = CityGround::keep;
+    CityWeather weather = CityWeather::none;
+    bool intro = false;  // entry levelNo - 1 of GameCutscne plays before the level
+    float playDelay = 0.01f;
+};
 
 class GameManager : public Component {
   public:
@@ -50,6 +64,7 @@ class GameManager : public Component {
     MaterialPtr ground;
     MaterialPtr snowGround, normalGround, froundnewGround, landnewGround, SaafnewGround;
     MaterialPtr daySkyBox, nightSkyBox, rainSkyBox, snowSkyBox;
+    std::vector<CityLevelLook> cityLevels;
 
     // The level's game manager; made when the scene has none.
     static GameManager* Instance();

@@ -3,8 +3,8 @@
 // and the stand-alone results board with its stars, star effects and segment bar.
 #include <vector>
 
-#include "platform/audio_source.h"
-#include "platform/ui.h"
+#include "platform/audio/audio_source.h"
+#include "platform/ui/ui.h"
 
 namespace ts {
 

@@ -1,8 +1,9 @@
 #include "level/level_description.h"
 
 #include <cmath>
+#include <set>
 
-#include "platform/scene_loader.h"
+#include "platform/data/scene_loader.h"
 
 namespace ts {
 namespace {
@@ -10,21 +11,62 @@ namespace {
 constexpr float kBayWidth = 2.9f;
 constexpr float kBayLength = 5.6f;
 constexpr float kSlotOffset = 1.8f;  // the car's sensors sit this far ahead of and behind its centre
+constexpr float kGroundLimit = 10000.0f;
 
+const std::set<std::string> kSectionKeys = {"comment", "gameManager", "parkingBar", "taskCard", "levels"};
+const std::set<std::string> kLevelKeys = {"comment", "name",   "id",      "levelNo", "task",      "time",
+                                          "earning", "health", "spawn",   "bay",     "obstacles", "extra",
+                                          "sky",     "ground", "weather", "intro",   "playDelay"};
+const std::set<std::string> kObstacleKeys = {"comment", "type",    "at",     "from",  "to",
+                                             "size",    "heading", "height", "thick", "color"};
+const std::set<std::string> kIntroKeys = {"distance", "height", "degreesPerSecond", "angle"};
+
+// Reads one entry strictly: every fault is named, nothing throws, nothing converts out of range.
 struct Reader {
     const Json& j;
     std::string where;
     std::vector<std::string>& errors;
 
-    bool has(const char* key) const { return j.contains(key); }
     void fail(const std::string& what) { errors.push_back(where + ": " + what); }
-    float number(const char* key, float def) {
+    bool has(const char* key) const { return j.contains(key); }
+    void onlyKeys(const std::set<std::string>& allowed, const char* what) {
+        for (auto& [key, v] : j.items())
+            if (!allowed.count(key)) fail("unknown " + std::string(what) + " field \"" + key + "\"");
+    }
+    float number(const char* key, float def, float lo, float hi) {
         if (!j.contains(key)) return def;
-        if (!j[key].is_number()) {
-            fail(std::string("\"") + key + "\" must be a number");
+        const auto f = floatNumber(j[key]);
+        if (!f || *f < lo || *f > hi) {
+            fail("\"" + std::string(key) + "\" must be a number from " + trim(lo) + " to " + trim(hi));
             return def;
         }
-        return j[key].get<float>();
+        return *f;
+    }
+    int whole(const char* key, int def, int lo, int hi) {
+        if (!j.contains(key)) return def;
+        const auto n = wholeNumber(j[key]);
+        if (!n || *n < lo || *n > hi) {
+            fail("\"" + std::string(key) + "\" must be a whole number from " + std::to_string(lo) + " to " +
+                 std::to_string(hi));
+            return def;
+        }
+        return static_cast<int>(*n);
+    }
+    std::string text(const char* key, const std::string& def) {
+        if (!j.contains(key)) return def;
+        if (!j[key].is_string()) {
+            fail("\"" + std::string(key) + "\" must be a string");
+            return def;
+        }
+        return j[key].get<std::string>();
+    }
+    std::string choice(const char* key, const std::string& def, const std::set<std::string>& allowed) {
+        const std::string v = text(key, def);
+        if (allowed.count(v)) return v;
+        std::string list;
+        for (auto& a : allowed) list += (list.empty() ? "" : ", ") + a;
+        fail("\"" + std::string(key) + "\" must be one of " + list);
+        return def;
     }
     // [x, z] or [x, z, heading]
     bool place(const char* key, glm::vec3& out, bool required) {
@@ -34,16 +76,26 @@ struct Reader {
         }
         const Json& v = j[key];
         if (!v.is_array() || v.size() < 2 || v.size() > 3) {
-            fail(std::string("\"") + key + "\" must be [x, z] or [x, z, heading]");
+            fail("\"" + std::string(key) + "\" must be [x, z] or [x, z, heading]");
             return false;
         }
-        for (auto& n : v)
-            if (!n.is_number()) {
-                fail(std::string("\"") + key + "\" must hold numbers");
+        float f[3] = {0, 0, 0};
+        for (size_t i = 0; i < v.size(); ++i) {
+            const auto n = floatNumber(v[i]);
+            if (!n || std::fabs(*n) > kGroundLimit) {
+                fail("\"" + std::string(key) + "\" must hold numbers within " + trim(kGroundLimit) + " m");
                 return false;
             }
-        out = {v[0].get<float>(), v[1].get<float>(), v.size() == 3 ? v[2].get<float>() : 0.0f};
+            f[i] = *n;
+        }
+        out = {f[0], f[1], f[2]};
         return true;
+    }
+    static std::string trim(float f) {
+        std::string s = std::to_string(f);
+        s.erase(s.find_last_not_of('0') + 1);
+        if (s.back() == '.') s.pop_back();
+        return s;
     }
 };
 
@@ -53,11 +105,8 @@ Json at(glm::vec3 p, float y = 0.0f) {
 Json yaw(float degrees) {
     return Json::array({0.0f, degrees, 0.0f});
 }
-Json colour(const Json& j, Json def) {
-    return j.contains("color") ? j["color"] : def;
-}
 
-Json mesh(int kind, Json material, bool shadows = true, Json params = nullptr) {
+Json mesh(const char* kind, Json material, bool shadows = true, Json params = nullptr) {
     Json m = {{"type", "MeshRenderer"},
               {"mesh", kind},
               {"materials", Json::array({std::move(material)})},
@@ -73,12 +122,12 @@ Json bayObject(const std::string& id, glm::vec3 p, const std::string& bar, const
         lines.push_back({{"name", "Bay Line"},
                          {"position", {side * kBayWidth * 0.5f, 0.006f, 0.0f}},
                          {"scale", {0.12f, 0.01f, kBayLength}},
-                         {"components", {mesh(0, paint, false)}}});
+                         {"components", {mesh("Box", paint, false)}}});
     lines.push_back({{"name", "Bay Line"},
                      {"position", {0.0f, 0.006f, kBayLength * 0.5f}},
                      {"scale", {kBayWidth + 0.12f, 0.01f, 0.12f}},
-                     {"components", {mesh(0, paint, false)}}});
-    const auto slot = [&](const char* name, int type, float z) {
+                     {"components", {mesh("Box", paint, false)}}});
+    const auto slot = [&](const char* name, const char* type, float z) {
         return Json{{"name", name},
                     {"position", {0.0f, 0.0f, z}},
                     {"components",
@@ -88,8 +137,8 @@ Json bayObject(const std::string& id, glm::vec3 p, const std::string& bar, const
                        {"center", {0.0f, 0.8f, 0.0f}}},
                       {{"type", "ParkingCollider"}, {"colliderType", type}, {"parking", id}}}}};
     };
-    lines.push_back(slot("Front Slot", 0, kSlotOffset));
-    lines.push_back(slot("Rear Slot", 1, -kSlotOffset));
+    lines.push_back(slot("Front Slot", "front", kSlotOffset));
+    lines.push_back(slot("Rear Slot", "rear", -kSlotOffset));
     Json parking = {{"type", "Parking"}};
     if (!bar.empty()) parking["parkingProgressBar"] = bar;
     // The spot's own task, which it hands to the parking bar.
@@ -108,16 +157,16 @@ Json parkedCar(glm::vec3 p, const Json& body) {
     Json kids = Json::array();
     kids.push_back({{"name", "Body"},
                     {"position", {0.0f, 0.75f, 0.0f}},
-                    {"components", {mesh(1, body, true, {1.75f, 0.75f, 4.1f, 0.2f})}}});
+                    {"components", {mesh("RoundedBox", body, true, {1.75f, 0.75f, 4.1f, 0.2f})}}});
     kids.push_back({{"name", "Cabin"},
                     {"position", {0.0f, 1.35f, -0.3f}},
-                    {"components", {mesh(1, "Parked Glass", true, {1.5f, 0.5f, 2.0f, 0.15f})}}});
+                    {"components", {mesh("RoundedBox", "Parked Glass", true, {1.5f, 0.5f, 2.0f, 0.15f})}}});
     for (float x : {-0.78f, 0.78f})
         for (float z : {-1.3f, 1.3f})
             kids.push_back({{"name", "Wheel"},
                             {"position", {x, 0.33f, z}},
                             {"rotation", {0.0f, 0.0f, 90.0f}},
-                            {"components", {mesh(6, "Tyre", true, {0.33f, 0.24f, 0.62f, 0.0f})}}});
+                            {"components", {mesh("Wheel", "Tyre", true, {0.33f, 0.24f, 0.62f, 0.0f})}}});
     return {{"name", "Parked Car"},
             {"tag", "Hurdle"},
             {"position", at(p)},
@@ -128,8 +177,13 @@ Json parkedCar(glm::vec3 p, const Json& body) {
 }
 
 Json obstacle(Reader& r) {
-    const std::string type =
-        r.j.contains("type") && r.j["type"].is_string() ? r.j["type"].get<std::string>() : "";
+    if (!r.j.is_object()) {
+        r.fail("expected an object, got " + jsonTypeName(r.j));
+        return nullptr;
+    }
+    r.onlyKeys(kObstacleKeys, "obstacle");
+    const std::string type = r.text("type", "");
+    const Json colour = r.has("color") ? Json(r.text("color", "")) : Json();
     glm::vec3 p{0.0f};
     if (type == "cone") {
         if (!r.place("at", p, true)) return nullptr;
@@ -140,32 +194,42 @@ Json obstacle(Reader& r) {
                 {"components",
                  {{{"type", "Rigidbody"}, {"mass", 4}},
                   {{"type", "CapsuleCollider"}, {"radius", 0.5f}, {"height", 1.0f}},
-                  mesh(3, "Cone Orange")}}};
+                  mesh("Cylinder", "Cone Orange")}}};
     }
     if (type == "car") {
         if (!r.place("at", p, true)) return nullptr;
-        return parkedCar(p, colour(r.j, Json("Parked Blue")));
+        return parkedCar(p, colour.is_null() ? Json("Parked Blue") : colour);
     }
     if (type == "box") {
         if (!r.place("at", p, true)) return nullptr;
-        Json size = r.j.contains("size") ? r.j["size"] : Json::array({2.0f, 1.0f, 2.0f});
-        if (!size.is_array() || size.size() != 3) {
-            r.fail("\"size\" must be [w, h, d]");
-            return nullptr;
+        glm::vec3 size{2.0f, 1.0f, 2.0f};
+        if (r.has("size")) {
+            const Json& s = r.j["size"];
+            bool ok = s.is_array() && s.size() == 3;
+            for (size_t i = 0; ok && i < 3; ++i) {
+                const auto n = floatNumber(s[i]);
+                ok = n && *n > 0.0f && *n <= 1000.0f;
+                if (ok) size[static_cast<int>(i)] = *n;
+            }
+            if (!ok) {
+                r.fail("\"size\" must be [width, height, depth], each above 0 and at most 1000");
+                return nullptr;
+            }
         }
-        p.z = r.number("heading", 0.0f);
-        const float h = size[1].get<float>();
+        p.z = r.number("heading", 0.0f, -3600.0f, 3600.0f);
         return {{"name", "Box"},
                 {"tag", "Hurdle"},
-                {"position", at(p, h * 0.5f)},
+                {"position", at(p, size.y * 0.5f)},
                 {"rotation", yaw(p.z)},
-                {"scale", size},
-                {"components", {{{"type", "BoxCollider"}}, mesh(0, colour(r.j, Json("Crate")))}}};
+                {"scale", {size.x, size.y, size.z}},
+                {"components",
+                 {{{"type", "BoxCollider"}}, mesh("Box", colour.is_null() ? Json("Crate") : colour)}}};
     }
     if (type == "wall") {
         glm::vec3 a{0.0f}, b{0.0f};
         if (!r.place("from", a, true) || !r.place("to", b, true)) return nullptr;
-        const float height = r.number("height", 1.2f), thick = r.number("thick", 0.35f);
+        const float height = r.number("height", 1.2f, 0.01f, 100.0f);
+        const float thick = r.number("thick", 0.35f, 0.01f, 100.0f);
         const glm::vec2 d(b.x - a.x, b.y - a.y);
         const float len = std::sqrt(d.x * d.x + d.y * d.y);
         if (len < 0.1f) {
@@ -179,50 +243,95 @@ Json obstacle(Reader& r) {
                 {"position", at(mid, height * 0.5f)},
                 {"rotation", yaw(heading)},
                 {"scale", {thick, height, len}},
-                {"components", {{{"type", "BoxCollider"}}, mesh(0, colour(r.j, Json("Wall Paint")))}}};
+                {"components",
+                 {{{"type", "BoxCollider"}}, mesh("Box", colour.is_null() ? Json("Wall Paint") : colour)}}};
     }
     r.fail("unknown obstacle type \"" + type + "\" (cone, car, box or wall)");
     return nullptr;
 }
 
+// The intro camera circling the bay before play: true for the usual orbit, or an object that
+// changes some of its values.
+Json introCamera(Reader& r, const std::string& id, int levelNo) {
+    Json orbit = {{"type", "OrbitCamera"}, {"target", id + "/bay"},  {"distance", 16},
+                  {"height", 7},           {"degreesPerSecond", 30}, {"angle", 200}};
+    const Json& v = r.j["intro"];
+    if (v.is_object()) {
+        for (auto& [key, value] : v.items()) {
+            if (!kIntroKeys.count(key)) {
+                r.fail("unknown intro field \"" + key + "\"");
+                continue;
+            }
+            orbit[key] = value;  // the loader checks the values as OrbitCamera fields
+        }
+    }
+    return {{"name", "Intro " + std::to_string(levelNo)},
+            {"id", id + "/intro"},
+            {"active", false},
+            {"components", {{{"type", "Camera"}, {"depth", 2}}, orbit}}};
+}
+
 }  // namespace
 
 Json expandLevels(const Json& section, std::vector<std::string>& errors) {
-    Json out = Json::array();
+    Json objects = Json::array();
     if (!section.is_object() || !section.contains("levels") || !section["levels"].is_array()) {
         errors.push_back("expected {\"levels\": [...]}");
-        return out;
+        return objects;
     }
-    const auto text = [&](const char* key) {
-        return section.contains(key) && section[key].is_string() ? section[key].get<std::string>()
-                                                                 : std::string();
-    };
-    const std::string bar = text("parkingBar");
-    const std::string card = text("taskCard");
+    Reader top{section, "section", errors};
+    top.onlyKeys(kSectionKeys, "section");
+    const std::string gm = top.text("gameManager", "");
+    const std::string bar = top.text("parkingBar", "");
+    const std::string card = top.text("taskCard", "");
     const Json& levels = section["levels"];
+    Json levelIds = Json::array(), intros = Json::array(), looks = Json::array();
+    Json introObjects = Json::array();
+    std::set<std::string> ids;
     for (size_t i = 0; i < levels.size(); ++i) {
         const Json& l = levels[i];
+        const std::string place = "levels[" + std::to_string(i) + "]";
         if (!l.is_object()) {
-            errors.push_back("levels[" + std::to_string(i) + "]: expected an object");
+            errors.push_back(place + ": expected an object, got " + jsonTypeName(l));
             continue;
         }
-        const std::string name = l.contains("name") && l["name"].is_string()
-                                     ? l["name"].get<std::string>()
-                                     : "levels[" + std::to_string(i) + "]";
+        const std::string name =
+            l.contains("name") && l["name"].is_string() && !l["name"].get<std::string>().empty()
+                ? l["name"].get<std::string>()
+                : place;
         Reader r{l, name, errors};
-        const std::string id = l.contains("id") && l["id"].is_string() ? l["id"].get<std::string>() : "";
-        if (id.empty()) r.fail("no \"id\"");
+        if (l.contains("name") && name == place) r.fail("\"name\" must be a non-empty string");
+        r.onlyKeys(kLevelKeys, "level");
+        const std::string id = r.text("id", "");
+        if (id.empty())
+            r.fail("no \"id\"");
+        else if (!ids.insert(id).second)
+            r.fail("id \"" + id + "\" is used by another level");
+        const int number = static_cast<int>(i) + 1;
+        if (r.whole("levelNo", number, 1, 1000) != number)
+            r.fail("\"levelNo\" must be its place in the list (" + std::to_string(number) + ")");
         glm::vec3 spawn{0.0f}, bay{0.0f};
         const bool hasSpawn = r.place("spawn", spawn, true);
         const bool hasBay = r.place("bay", bay, true);
+        const float time = r.number("time", 120.0f, 1.0f, 3600.0f);
+        const int earning = r.whole("earning", 100, 0, 1000000);
+        const int health = r.whole("health", 3, 1, 99);
+        const std::string task = r.text("task", "Park in the marked bay");
+        Json look = {
+            {"sky", r.choice("sky", "day", {"day", "night", "rain", "snow"})},
+            {"ground", r.choice("ground", "keep", {"keep", "normal", "snow", "frozen", "land", "paving"})},
+            {"weather", r.choice("weather", "none", {"none", "rain", "snow"})},
+            {"intro", l.contains("intro") && (!l["intro"].is_boolean() || l["intro"].get<bool>())},
+            {"playDelay", r.number("playDelay", 0.01f, 0.0f, 60.0f)}};
+        if (l.contains("intro") && !l["intro"].is_boolean() && !l["intro"].is_object())
+            r.fail("\"intro\" must be true, false or an object of orbit values");
         if (id.empty() || !hasSpawn || !hasBay) continue;
+
         Json kids = Json::array();
         kids.push_back({{"name", "Spawn Point"},
                         {"id", id + "/spawn"},
                         {"position", at(spawn)},
                         {"rotation", yaw(spawn.z)}});
-        const std::string task = l.contains("task") && l["task"].is_string() ? l["task"].get<std::string>()
-                                                                             : "Park in the marked bay";
         kids.push_back(bayObject(id + "/bay", bay, bar, task));
         if (l.contains("obstacles")) {
             if (!l["obstacles"].is_array())
@@ -234,14 +343,11 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
                     if (!made.is_null()) kids.push_back(std::move(made));
                 }
         }
-        Json manager = {{"type", "LevelManager"},
-                        {"levelNo", static_cast<int>(r.number("levelNo", static_cast<float>(i + 1)))},
-                        {"spawnPoint", id + "/spawn"},
-                        {"levelCameraTarget", id + "/bay"},
-                        {"levelTotalTime", r.number("time", 120.0f)},
-                        {"levelClearEarning", static_cast<int>(r.number("earning", 100.0f))},
-                        {"playerTotalHealth", static_cast<int>(r.number("health", 3.0f))}};
-        Json components = {manager};
+        Json manager = {{"type", "LevelManager"},      {"levelNo", number},
+                        {"spawnPoint", id + "/spawn"}, {"levelCameraTarget", id + "/bay"},
+                        {"levelTotalTime", time},      {"levelClearEarning", earning},
+                        {"playerTotalHealth", health}};
+        Json components = Json::array({manager});  // {manager} alone is a copy under clang
         if (!card.empty())
             components.push_back(
                 {{"type", "TaskManager"}, {"taskDialogue", card}, {"taskList", {id + "/bay"}}});
@@ -253,9 +359,21 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
             else
                 for (auto& e : l["extra"]) level["children"].push_back(e);
         }
-        out.push_back(std::move(level));
+        objects.push_back(std::move(level));
+        levelIds.push_back(id);
+        looks.push_back(look);
+        if (look["intro"].get<bool>()) {
+            introObjects.push_back(introCamera(r, id, number));
+            intros.push_back(id + "/intro");
+        } else {
+            intros.push_back(nullptr);  // GameCutscne is indexed by level number
+        }
     }
-    return out;
+    if (!introObjects.empty()) objects.push_back({{"name", "Cut-scenes"}, {"children", introObjects}});
+    if (gm.empty()) return objects;
+    Json filled = {{"type", "GameManager"}, {"Levels", levelIds}, {"cityLevels", looks}};
+    if (!introObjects.empty()) filled["GameCutscne"] = intros;
+    return {{"objects", objects}, {"patches", {{gm, {{"components", {filled}}}}}}};
 }
 
 void registerLevelSection() {

@@ -1,17 +1,15 @@
 #include "level/level_manager.h"
 
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/reflect.h"
+#include "platform/core/engine.h"
+#include "platform/data/reflect.h"
+#include "platform/prefs/prefs.h"
 #include "progress/preference_keys.h"
 
 namespace ts {
 
 UIManager* UIManager::Instance() {
-    static Ref<UIManager> cache;
-    if (!cache && Engine::exists())
-        if (Scene* s = Engine::current().scene()) cache = s->findComponent<UIManager>();
-    return cache.get();
+    Scene* s = Engine::exists() ? Engine::current().scene() : nullptr;
+    return s ? s->manager<UIManager>() : nullptr;
 }
 
 void UIManager::ShowRearView() {
@@ -38,6 +36,11 @@ void LevelTitle::Start() {
 
 void registerLevelManagerComponents() {
     auto& reg = ComponentRegistry::global();
+    reg.enumeration<LevelStatus>("LevelStatus", {{"Playing", LevelStatus::Playing},
+                                                 {"Complete", LevelStatus::Complete},
+                                                 {"Fail", LevelStatus::Fail},
+                                                 {"TimeUp", LevelStatus::TimeUp},
+                                                 {"Locked", LevelStatus::Locked}});
     reg.add<LevelTitle>("LevelTitle").field("prefix", &LevelTitle::prefix);
     reg.add<LevelManager>("LevelManager")
         .field("levelStatus", &LevelManager::levelStatus)

@@ -1,7 +1,7 @@
 #pragma once
 // The definition of one level, the level's on-screen display, and the level status.
-#include "platform/object.h"
-#include "platform/ui.h"
+#include "platform/core/object.h"
+#include "platform/ui/ui.h"
 
 namespace ts {
 

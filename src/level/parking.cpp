@@ -2,9 +2,9 @@
 
 #include "level/game_manager.h"
 #include "level/task.h"
-#include "platform/physics_components.h"
-#include "platform/reflect.h"
-#include "platform/render_components.h"
+#include "platform/data/reflect.h"
+#include "platform/physics/bodies.h"
+#include "platform/render/drawables.h"
 #include "widgets/bars.h"
 
 namespace ts {
@@ -109,6 +109,8 @@ void BayMarker::LateUpdate() {
 
 void registerParkingComponents() {
     auto& reg = ComponentRegistry::global();
+    reg.enumeration<ColliderType>("ColliderType",
+                                  {{"front", ColliderType::front}, {"rear", ColliderType::rear}});
     reg.add<BayMarker>("BayMarker")
         .field("parking", &BayMarker::parking)
         .field("idle", &BayMarker::idle)

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/log.h"
-#include "platform/reflect.h"
-#include "platform/scene.h"
+#include "platform/core/log.h"
+#include "platform/data/reflect.h"
+#include "platform/core/scene.h"
 
 namespace ts {
 

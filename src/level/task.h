@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/object.h"
-#include "platform/ui.h"
+#include "platform/core/event.h"
+#include "platform/core/object.h"
+#include "platform/ui/ui.h"
 
 namespace ts {
 

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/time.h"
+#include "platform/core/time.h"
+#include "platform/data/reflect.h"
 
 namespace ts {
 
@@ -20,6 +21,14 @@ void TimeManager::DoSlowMotion() {
     Time& t = mutableTime();
     t.timeScale = SlowDownFactor;
     t.fixedDeltaTime = t.timeScale * 0.02f;
+}
+
+void registerTimeManagerComponents() {
+    ComponentRegistry::global()
+        .add<TimeManager>("TimeManager")
+        .field("SlowDownFactor", &TimeManager::SlowDownFactor)
+        .field("SlowDownLength", &TimeManager::SlowDownLength)
+        .method("DoSlowMotion", &TimeManager::DoSlowMotion);
 }
 
 }  // namespace ts

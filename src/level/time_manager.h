@@ -1,6 +1,6 @@
 #pragma once
 // Slow motion: the time scale drops at once and climbs back to normal in real time.
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 namespace ts {
 
@@ -13,5 +13,7 @@ class TimeManager : public Component {
     // Also shortens the physics step to match, and leaves it so after the scale has recovered.
     void DoSlowMotion();
 };
+
+void registerTimeManagerComponents();
 
 }  // namespace ts

@@ -3,8 +3,8 @@
 #include <limits>
 #include <string>
 
-#include "platform/prefs.h"
-#include "platform/reflect.h"
+#include "platform/prefs/prefs.h"
+#include "platform/data/reflect.h"
 #include "progress/preference_keys.h"
 #include "widgets/dialogue.h"
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/object.h"
-#include "platform/ui.h"
+#include "platform/core/object.h"
+#include "platform/ui/ui.h"
 
 namespace ts {
 

@@ -1,8 +1,8 @@
 #include "progress/vehicle_data.h"
 
-#include "platform/log.h"
-#include "platform/reflect.h"
-#include "platform/scene.h"
+#include "platform/core/log.h"
+#include "platform/data/reflect.h"
+#include "platform/core/scene.h"
 #include "progress/vehicle_file.h"
 
 namespace ts {

@@ -1,7 +1,7 @@
 #pragma once
 // The garage vehicles' records and the component that keeps them in the vehicle data file.
-#include "platform/material.h"
-#include "platform/object.h"
+#include "platform/render/material.h"
+#include "platform/core/object.h"
 #include "progress/vehicle_info.h"
 
 namespace ts {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/paths.h"
+#include "platform/core/paths.h"
 #include "progress/nrbf.h"
 
 namespace ts {

@@ -1,8 +1,8 @@
 #include "settings/sounds.h"
 
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/reflect.h"
+#include "platform/core/engine.h"
+#include "platform/prefs/prefs.h"
+#include "platform/data/reflect.h"
 #include "progress/preference_keys.h"
 
 namespace ts {

@@ -1,7 +1,7 @@
 #pragma once
 // The scene's sound switch: the stored "Sound" setting turns the listener and the scene's sound
 // group on or off.
-#include "platform/audio_source.h"
+#include "platform/audio/audio_source.h"
 
 namespace ts {
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/data/reflect.h"
 #include "widgets/number_text.h"
 
 namespace ts {
@@ -49,9 +50,8 @@ void iBar::UpDateUI() {
     const bool labelled =
         Bars == BarType::SingleWithText || Bars == BarType::DoubbleWithText || Bars == BarType::Text;
 
-    if (doubled && maxBar) tweenBarLength(scene(), *maxBar, m, t, maxTween_.h);
-    if (stretches && currentBar)
-        tweenBarLength(scene(), *currentBar, c, doubled ? 2 * t : t, currentTween_.h);
+    if (doubled && maxBar) tweenBarLength(scene(), *maxBar, m, t, *maxTween_);
+    if (stretches && currentBar) tweenBarLength(scene(), *currentBar, c, doubled ? 2 * t : t, *currentTween_);
     if (labelled && barPercentageText) barPercentageText->text = formatPercent(currentValue);
 
     if (Bars == BarType::ImageFiller && currentBar) {
@@ -63,7 +63,7 @@ void iBar::UpDateUI() {
 }
 
 void iBar::setValue(float value) {
-    if (currentBar) setBarLength(scene(), *currentBar, value / 100.0f, currentTween_.h);
+    if (currentBar) setBarLength(scene(), *currentBar, value / 100.0f, *currentTween_);
 }
 
 void iBar::setPointBar(float value) {
@@ -71,7 +71,7 @@ void iBar::setPointBar(float value) {
 }
 
 void Bar::setValue(float value) {
-    if (Bar1) setBarLength(scene(), *Bar1, value / 100.0f, bar1Tween_.h);
+    if (Bar1) setBarLength(scene(), *Bar1, value / 100.0f, *bar1Tween_);
 }
 
 void Bar::SetBarValue(float value) {
@@ -82,15 +82,53 @@ void Bar::SetBarValue(float value) {
     const bool labelled =
         barType == BarType::SingleWithText || barType == BarType::DoubbleWithText || barType == BarType::Text;
 
-    if (stretches && Bar1) tweenBarLength(scene(), *Bar1, v, t, bar1Tween_.h);
+    if (stretches && Bar1) tweenBarLength(scene(), *Bar1, v, t, *bar1Tween_);
     // The plain double bar trails the first; with a label both move together.
-    if (barType == BarType::Doubble && Bar2) tweenBarLength(scene(), *Bar2, v, 2 * t, bar2Tween_.h);
-    if (barType == BarType::DoubbleWithText && Bar2) tweenBarLength(scene(), *Bar2, v, t, bar2Tween_.h);
+    if (barType == BarType::Doubble && Bar2) tweenBarLength(scene(), *Bar2, v, 2 * t, *bar2Tween_);
+    if (barType == BarType::DoubbleWithText && Bar2) tweenBarLength(scene(), *Bar2, v, t, *bar2Tween_);
     if (labelled && BarValue) BarValue->text = formatPercent(value);
 }
 
 void Bar::setPointBar(float value) {
     logPointBar(value);
+}
+
+void registerBarComponents() {
+    auto& reg = ComponentRegistry::global();
+    using I = iBar::BarType;
+    reg.enumeration<I>("iBar.BarType", {{"Single", I::Single},
+                                        {"Doubble", I::Doubble},
+                                        {"SingleWithText", I::SingleWithText},
+                                        {"DoubbleWithText", I::DoubbleWithText},
+                                        {"Text", I::Text},
+                                        {"PointBar", I::PointBar},
+                                        {"ImageFiller", I::ImageFiller},
+                                        {"Slider", I::Slider}});
+    using B = Bar::BarType;
+    reg.enumeration<B>("Bar.BarType", {{"Single", B::Single},
+                                       {"Doubble", B::Doubble},
+                                       {"SingleWithText", B::SingleWithText},
+                                       {"DoubbleWithText", B::DoubbleWithText},
+                                       {"Text", B::Text},
+                                       {"PointBar", B::PointBar}});
+    reg.add<iBar>("iBar")
+        .field("Bars", &iBar::Bars)
+        .field("currentBar", &iBar::currentBar)
+        .field("maxBar", &iBar::maxBar)
+        .field("barPercentageText", &iBar::barPercentageText)
+        .method("setCurrentValue", &iBar::setCurrentValue)
+        .method("setMaxValue", &iBar::setMaxValue)
+        .method("UpDateUI", &iBar::UpDateUI)
+        .method("setValue", &iBar::setValue)
+        .method("setPointBar", &iBar::setPointBar);
+    reg.add<Bar>("Bar")
+        .field("barType", &Bar::barType)
+        .field("Bar1", &Bar::Bar1)
+        .field("Bar2", &Bar::Bar2)
+        .field("BarValue", &Bar::BarValue)
+        .method("setValue", &Bar::setValue)
+        .method("SetBarValue", &Bar::SetBarValue)
+        .method("setPointBar", &Bar::setPointBar);
 }
 
 }  // namespace ts

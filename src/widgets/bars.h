@@ -1,10 +1,10 @@
 #pragma once
 // Percentage bars: a value from 0 to 100 shown as a stretching bar, a pair of bars, a text, a filled
 // image or a slider.
-#include "platform/object.h"
-#include "platform/tween.h"
-#include "platform/ui.h"
-#include "widgets/own_handle.h"
+#include "platform/core/not_copied.h"
+#include "platform/core/object.h"
+#include "platform/core/tween.h"
+#include "platform/ui/ui.h"
 
 namespace ts {
 
@@ -40,7 +40,7 @@ class iBar : public Component {
   private:
     float currentValue = 0.0f;
     float maxValue = 0.0f;
-    OwnHandle<TweenHandle> currentTween_, maxTween_;
+    NotCopied<TweenHandle> currentTween_, maxTween_;
 };
 
 class Bar : public Component {
@@ -65,7 +65,7 @@ class Bar : public Component {
     void setPointBar(float value);
 
   private:
-    OwnHandle<TweenHandle> bar1Tween_, bar2Tween_;
+    NotCopied<TweenHandle> bar1Tween_, bar2Tween_;
 };
 
 // Scales `bar` to (x, 1, 1) linearly over `seconds` of game time. A bar has one length at a time, so
@@ -73,5 +73,7 @@ class Bar : public Component {
 void tweenBarLength(Scene& scene, SceneObject& bar, float x, float seconds, TweenHandle& slot);
 // The point bars draw nothing yet: the points out of ten go to the log.
 void logPointBar(float value);
+
+void registerBarComponents();
 
 }  // namespace ts

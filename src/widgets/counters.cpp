@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/engine.h"
-#include "platform/scene.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
+#include "platform/data/reflect.h"
 #include "widgets/number_text.h"
 
 namespace ts {
@@ -70,11 +71,11 @@ void TextTypeEffect::Awake() {
 }
 
 void TextTypeEffect::ShowText(std::string text) {
-    if (typing_.h) StopRoutine(typing_.h);
-    typing_.h = {};
+    if (*typing_) StopRoutine(*typing_);
+    *typing_ = {};
     if (textObj) textObj->text.clear();
     message = std::move(text);
-    if (!message.empty()) typing_.h = StartRoutine(Type(message));
+    if (!message.empty()) *typing_ = StartRoutine(Type(message));
 }
 
 // Characters are whole UTF-8 sequences, so a half-typed letter never reaches the screen.
@@ -93,6 +94,18 @@ Routine TextTypeEffect::Type(std::string text) {
         co_await NextFrame{};
         co_await WaitSeconds{wait};
     }
+}
+
+void registerCounterComponents() {
+    auto& reg = ComponentRegistry::global();
+    reg.add<TextCountEffect>("TextCountEffect")
+        .method("ShowNumberCount", &TextCountEffect::ShowNumberCount)
+        .method("ShowAddNumberCount", &TextCountEffect::ShowAddNumberCount);
+    reg.add<SlidingNumber>("SlidingNumber")
+        .field("animationTime", &SlidingNumber::animationTime)
+        .method("SetNumber", &SlidingNumber::SetNumber)
+        .method("AddToNumber", &SlidingNumber::AddToNumber);
+    reg.add<TextTypeEffect>("TextTypeEffect").method("ShowText", &TextTypeEffect::ShowText);
 }
 
 }  // namespace ts

@@ -3,10 +3,10 @@
 // typewriter.
 #include <string>
 
-#include "platform/object.h"
-#include "platform/routine.h"
-#include "platform/ui.h"
-#include "widgets/own_handle.h"
+#include "platform/core/not_copied.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+#include "platform/ui/ui.h"
 
 namespace ts {
 
@@ -54,10 +54,12 @@ class TextTypeEffect : public Component {
 
   private:
     Routine Type(std::string text);
-    OwnHandle<Handle> typing_;
+    NotCopied<Handle> typing_;
 };
 
 // One frame of a one-shot count; false once the count stood at its target at the frame's start.
 bool stepCount(float& current, float initial, float desired, float speed, float dt);
+
+void registerCounterComponents();
 
 }  // namespace ts

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "platform/scene.h"
+#include "platform/core/scene.h"
+#include "platform/data/reflect.h"
 
 namespace ts {
 
@@ -48,6 +49,20 @@ void DialogueSlide::OnEnable() {
     auto it = map.find(key(body->handle()));
     if (it != map.end()) tweens.kill(it->second);
     map[key(body->handle())] = tweens.moveLocalY(*body, targetY(), aniamtionTime).ease(Ease::Linear);
+}
+
+void registerDialogueComponents() {
+    auto& reg = ComponentRegistry::global();
+    reg.add<Dialogue>("Dialogue")
+        .field("HideTransition", &Dialogue::HideTransition)
+        .field("ShowTransition", &Dialogue::ShowTransition)
+        .method("ShowDialogue", &Dialogue::ShowDialogue)
+        .method("HideDialogue", &Dialogue::HideDialogue)
+        .method("setDefault", &Dialogue::setDefault);
+    reg.add<ShowDialogueTransition>("ShowDialogueTransition")
+        .field("dialogueBody", &ShowDialogueTransition::dialogueBody);
+    reg.add<HideDialogueTransition>("HideDialogueTransition")
+        .field("dialogueBody", &HideDialogueTransition::dialogueBody);
 }
 
 }  // namespace ts

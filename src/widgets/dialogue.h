@@ -1,7 +1,7 @@
 #pragma once
 // Pop-up dialogues: one component on the dialogue's root shows and hides it, with optional slide
 // transitions on two child objects.
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 namespace ts {
 
@@ -39,6 +39,6 @@ class HideDialogueTransition : public DialogueSlide {
     float targetY() const override { return -700.0f; }
 };
 
-void registerWidgetComponents();
+void registerDialogueComponents();
 
 }  // namespace ts

@@ -1,8 +1,9 @@
 #include "widgets/presentation.h"
 
 #include "level/time_manager.h"
-#include "platform/physics_components.h"
-#include "platform/ui.h"
+#include "platform/data/reflect.h"
+#include "platform/physics/bodies.h"
+#include "platform/ui/ui.h"
 
 namespace ts {
 
@@ -35,6 +36,21 @@ void ChangeImageOnClick::show() {
 
 void ShowMotion::OnTriggerEnter(Collider& other) {
     if (other.object().CompareTag("Car") && timeManager) timeManager->DoSlowMotion();
+}
+
+void registerPresentationComponents() {
+    auto& reg = ComponentRegistry::global();
+    reg.add<AnimationDelay>("AnimationDelay")
+        .field("animation", &AnimationDelay::animation)
+        .field("animationClip", &AnimationDelay::animationClip)
+        .field("delay", &AnimationDelay::delay)
+        .method("playAnimation", &AnimationDelay::playAnimation);
+    reg.add<ChangeImageOnClick>("ChangeImageOnClick")
+        .field("Images", &ChangeImageOnClick::Images)
+        .field("selectedImage", &ChangeImageOnClick::selectedImage)
+        .method("ChangeImage", &ChangeImageOnClick::ChangeImage)
+        .method("setDefaultImage", &ChangeImageOnClick::setDefaultImage);
+    reg.add<ShowMotion>("ShowMotion").field("timeManager", &ShowMotion::timeManager);
 }
 
 }  // namespace ts

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/animation.h"
-#include "platform/object.h"
+#include "platform/animation/animation.h"
+#include "platform/core/object.h"
 
 namespace ts {
 
@@ -40,5 +40,7 @@ class ShowMotion : public Component {
     // Only the vehicle's main collider counts, not its nose or tail sensors.
     void OnTriggerEnter(Collider& other) override;
 };
+
+void registerPresentationComponents();
 
 }  // namespace ts

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "app/run.h"
-#include "platform/log.h"
-#include "platform/paths.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
 
 namespace ts {
 namespace {

@@ -3,19 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "app/components.h"
-#include "controls/vehicle.h"
+#include "controls/vehicle_hits.h"
 #include "level/autopilot.h"
 #include "level/game_manager.h"
 #include "level/level_complete.h"
 #include "level/level_manager.h"
 #include "level/parking.h"
 #include "level/task.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/prefs.h"
-#include "platform/render_components.h"
-#include "platform/scene_loader.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/data/scene_loader.h"
+#include "platform/prefs/prefs.h"
+#include "platform/render/drawables.h"
 #include "progress/economy.h"
 #include "widgets/bars.h"
 
@@ -264,6 +264,24 @@ TEST_F(City, AModeThatSelectsNoSceneShowsNoLoadingAndStays) {
     EXPECT_EQ(engine.scene()->find("Loading"), nullptr);
     EXPECT_EQ(gm, GameManager::Instance());    // same scene
     EXPECT_EQ(prefs().getInt("Level", 1), 2);  // Next still raises the level
+}
+
+TEST_F(City, NextRaisesTheStoredLevelUpToTheLastOneAndNeverPastIt) {
+    struct Case {
+        int stored, expected, played;
+    };
+    // The city has five levels; a stored number already outside the list is not pushed further.
+    for (const Case c : {Case{3, 4, 4}, Case{4, 5, 5}, Case{5, 5, 5}, Case{99, 99, 1}}) {
+        SCOPED_TRACE(c.stored);
+        prefs().setInt("Level", c.stored);
+        start();
+        ASSERT_EQ(gm->Levels.size(), 5u);
+        gm->Next();
+        EXPECT_EQ(prefs().getInt("Level", 0), c.expected);
+        engine.frame(kFrame);  // the scene is loaded again
+        gm = GameManager::Instance();
+        EXPECT_EQ(gm->levelNo, c.played);
+    }
 }
 
 TEST_F(City, TheCityDressingFollowsTheLevel) {

@@ -5,10 +5,10 @@
 #include "level/game_manager.h"
 #include "level/level_complete.h"
 #include "level/parking.h"
-#include "platform/engine.h"
-#include "platform/physics_components.h"
-#include "platform/prefs.h"
-#include "platform/scene_loader.h"
+#include "platform/core/engine.h"
+#include "platform/physics/bodies.h"
+#include "platform/prefs/prefs.h"
+#include "platform/data/scene_loader.h"
 #include "widgets/bars.h"
 
 namespace ts {

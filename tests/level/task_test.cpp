@@ -3,10 +3,10 @@
 
 #include "app/components.h"
 #include "level/task.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/scene.h"
-#include "platform/scene_loader.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/data/scene_loader.h"
 
 namespace ts {
 namespace {

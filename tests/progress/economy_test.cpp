@@ -4,10 +4,10 @@
 #include <climits>
 
 #include "app/components.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/scene.h"
-#include "platform/scene_loader.h"
+#include "platform/core/engine.h"
+#include "platform/prefs/prefs.h"
+#include "platform/core/scene.h"
+#include "platform/data/scene_loader.h"
 #include "progress/economy.h"
 #include "progress/preference_keys.h"
 #include "widgets/dialogue.h"

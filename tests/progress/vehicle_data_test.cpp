@@ -4,10 +4,10 @@
 #include <fstream>
 
 #include "app/components.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/scene_loader.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/data/scene_loader.h"
 #include "progress/vehicle_data.h"
 #include "progress/vehicle_file.h"
 

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "nrbf_bytes.h"
-#include "platform/paths.h"
+#include "platform/core/paths.h"
 #include "progress/vehicle_file.h"
 #include "temp_dir.h"
 

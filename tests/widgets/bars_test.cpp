@@ -2,8 +2,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/log.h"
-#include "platform/ui.h"
+#include "platform/core/log.h"
+#include "platform/ui/ui.h"
 #include "widget_scene.h"
 #include "widgets/bars.h"
 

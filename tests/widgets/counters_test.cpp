@@ -1,6 +1,6 @@
 // One-shot counters and the typewriter: text frame by frame, game time, and self-removal.
 #include "widgets/counters.h"
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 #include "widget_scene.h"
 #include "widgets/number_text.h"
 

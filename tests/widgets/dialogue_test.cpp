@@ -1,7 +1,7 @@
 // Dialogues: the shown / hiding / hidden states in game time, and the body's slides.
 #include <array>
 
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 #include "widget_scene.h"
 #include "widgets/dialogue.h"
 

@@ -1,10 +1,10 @@
 // The small presentation components: delayed clips, picture cycling, and the slow-motion volume.
 #include "widgets/presentation.h"
 #include "level/time_manager.h"
-#include "platform/animation.h"
-#include "platform/log.h"
-#include "platform/physics_components.h"
-#include "platform/ui.h"
+#include "platform/animation/animation.h"
+#include "platform/core/log.h"
+#include "platform/physics/bodies.h"
+#include "platform/ui/ui.h"
 #include "widget_scene.h"
 
 namespace ts {

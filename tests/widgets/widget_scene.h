@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/components.h"
-#include "platform/engine.h"
-#include "platform/scene_loader.h"
+#include "platform/core/engine.h"
+#include "platform/data/scene_loader.h"
 
 namespace ts {
 

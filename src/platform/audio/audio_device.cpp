@@ -3,8 +3,8 @@
 #include <SDL.h>
 
 #include "platform/audio/mixer.h"
-#include "platform/device.h"
-#include "platform/log.h"
+#include "platform/device/sdl.h"
+#include "platform/core/log.h"
 
 namespace ts {
 

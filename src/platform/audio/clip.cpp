@@ -7,7 +7,7 @@
 #include <iterator>
 #include <numbers>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace ts {
 namespace {

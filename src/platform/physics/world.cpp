@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "platform/physics/convert.h"
 
 namespace ts {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/paths.h"
+#include "platform/core/paths.h"
 
 namespace ts::gfx {
 

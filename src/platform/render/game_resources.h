@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/render/renderer.h"
-#include "platform/scene_view.h"
+#include "platform/render/scene_view.h"
 
 namespace ts::gfx {
 

@@ -10,8 +10,8 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/particles.h"
-#include "platform/text/font.h"
+#include "platform/render/particles.h"
+#include "platform/ui/font.h"
 
 namespace ts::gfx {
 

@@ -9,7 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "platform/render/shaders.h"
 
 #define STB_IMAGE_STATIC  // private copies: other modules may carry their own
@@ -175,6 +175,20 @@ struct Program {
     }
 };
 
+// Instances of one mesh and texture that all cast shadows or all do not, drawn in one call.
+struct Group {
+    MeshId mesh;
+    TextureId texture;
+    bool casts;
+    std::size_t first, count;
+};
+
+struct Batch {
+    GLuint texture;
+    bool variant;  // sprites: additive; UI: filled to an amount
+    std::size_t first, count;
+};
+
 struct FontEntry {
     std::shared_ptr<Font> font;  // null: placeholder
     std::map<int, std::pair<std::unique_ptr<FontAtlas>, GLuint>> sizes;
@@ -208,7 +222,11 @@ struct Renderer::Impl {
     GLuint sceneFbo = 0, sceneColour = 0, sceneDepth = 0;
     int sceneW = 0, sceneH = 0;
     int lastW = 0, lastH = 0;
+    // Reused every frame, so drawing allocates only when a frame outgrows the last.
+    std::vector<std::size_t> drawOrder;
+    std::vector<Group> groups;
     std::vector<Instance> instances;
+    std::vector<Batch> batches;
     std::vector<SpriteVertex> spriteVerts;
     std::vector<UiVertex> uiVerts;
 
@@ -580,31 +598,73 @@ TexelRect casterRect(const RenderList& list, const std::vector<GpuMesh>& meshes,
 }
 }  // namespace
 
+// What the passes of one frame share: set up once at the start of render, then read (and the shadow
+// fields filled) by each pass in turn.
+struct Renderer::Frame {
+    const RenderList& list;
+    const QualitySettings& q;
+    int width, height;   // the window
+    int sceneW, sceneH;  // the 3D frame, smaller than the window when scaled
+    bool scaled;         // the 3D frame is drawn off screen and blitted up
+    glm::mat4 view, viewProj;
+    glm::vec3 toLight;
+    bool shadows;  // a shadow map is drawn and sampled this frame
+    glm::vec3 fogColour;
+    glm::vec3 fog;       // start, 1 / length, on
+    int shadowRead = 0;  // the map the lit pass samples
+    glm::mat4 sampleMatrix{1};
+    Program* litPass[2] = {nullptr, nullptr};  // this frame's lit variants, untextured and textured
+};
+
 void Renderer::render(const RenderList& list, int width, int height) {
-    Impl& d = *impl_;
     stats_ = {};
     if (width <= 0 || height <= 0) return;
-    d.lastW = width;
-    d.lastH = height;
-    const QualitySettings& q = settings_;
+    impl_->lastW = width;
+    impl_->lastH = height;
+    Frame f = beginFrame(list, width, height);
+    uploadInstances(f);
+    drawShadowMap(f);
+    clearSceneTarget(f);
+    drawLitGeometry(f);
+    drawSky(f);
+    drawSpritesAndParticles(f);
+    blitScaledScene(f);
+    drawUi(f);
+    resetState();
+}
 
-    // Camera.
+Renderer::Frame Renderer::beginFrame(const RenderList& list, int width, int height) const {
+    const QualitySettings& q = settings_;
     const int sw = std::max(1, int(float(width) * q.resolutionScale));
     const int sh = std::max(1, int(float(height) * q.resolutionScale));
     const Camera& cam = list.camera;
     glm::mat4 view = glm::lookAt(cam.position, cam.target, cam.up);
     glm::mat4 proj = glm::perspective(glm::radians(cam.fovYDegrees), float(width) / float(height),
                                       cam.nearPlane, cam.farPlane);
-    glm::mat4 viewProj = proj * view;
-
-    // Instances grouped by mesh, texture and whether they cast shadows.
-    struct Group {
-        MeshId mesh;
-        TextureId texture;
-        bool casts;
-        std::size_t first, count;
+    return Frame{
+        .list = list,
+        .q = q,
+        .width = width,
+        .height = height,
+        .sceneW = sw,
+        .sceneH = sh,
+        .scaled = sw != width || sh != height,
+        .view = view,
+        .viewProj = proj * view,
+        .toLight = -glm::normalize(list.sun.direction),
+        .shadows = list.sun.shadows && q.shadowMapSize > 0 && impl_->shadowFbo,
+        .fogColour = toLinear(list.fog.colour),
+        .fog = glm::vec3(list.fog.start, 1.0f / std::max(1e-3f, list.fog.end - list.fog.start),
+                         list.fog.enabled ? 1.0f : 0.0f),
     };
-    std::vector<std::size_t> order(list.items.size());
+}
+
+// Instances grouped by mesh, texture and whether they cast shadows.
+void Renderer::uploadInstances(const Frame& f) {
+    Impl& d = *impl_;
+    const RenderList& list = f.list;
+    std::vector<std::size_t>& order = d.drawOrder;
+    order.resize(list.items.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     auto key = [&](std::size_t i) {
         const DrawItem& it = list.items[i];
@@ -613,7 +673,8 @@ void Renderer::render(const RenderList& list, int width, int height) {
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
     d.instances.clear();
-    std::vector<Group> groups;
+    std::vector<Group>& groups = d.groups;
+    groups.clear();
     for (std::size_t i : order) {
         const DrawItem& it = list.items[i];
         if (it.mesh == 0 || it.mesh > d.meshes.size()) continue;
@@ -630,42 +691,47 @@ void Renderer::render(const RenderList& list, int width, int height) {
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(d.instances.size() * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(d.instances.size() * sizeof(Instance)),
                     d.instances.data());
+}
 
-    Program* litPass[2] = {nullptr, nullptr};  // this frame's lit variants, untextured and textured
-    auto drawGroups = [&](bool shadowPass) {
-        GLuint bound = 0;
-        for (const Group& g : groups) {
-            if (shadowPass && !g.casts) continue;
-            const GpuMesh& m = d.meshes[g.mesh - 1];
-            glBindVertexArray(m.vao);
-            d.setInstanceAttribs(g.first);
-            if (!shadowPass) {
-                const GLuint id = litPass[g.texture != 0]->id;
-                if (id != bound) glUseProgram(bound = id);
-                if (g.texture) glBindTexture(GL_TEXTURE_2D, d.texture(g.texture));
-            }
-            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(g.count));
-            ++stats_.drawCalls;
-            if (shadowPass) continue;
-            stats_.instances += int(g.count);
-            stats_.triangles += int(g.count) * m.indexCount / 3;
+void Renderer::drawGroups(const Frame& f, bool shadowPass) {
+    Impl& d = *impl_;
+    GLuint bound = 0;
+    for (const Group& g : d.groups) {
+        if (shadowPass && !g.casts) continue;
+        const GpuMesh& m = d.meshes[g.mesh - 1];
+        glBindVertexArray(m.vao);
+        d.setInstanceAttribs(g.first);
+        if (!shadowPass) {
+            const GLuint id = f.litPass[g.texture != 0]->id;
+            if (id != bound) glUseProgram(bound = id);
+            if (g.texture) glBindTexture(GL_TEXTURE_2D, d.texture(g.texture));
         }
-    };
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(g.count));
+        ++stats_.drawCalls;
+        if (shadowPass) continue;
+        stats_.instances += int(g.count);
+        stats_.triangles += int(g.count) * m.indexCount / 3;
+    }
+}
 
-    // Shadow map, fitted around the camera target and snapped to whole texels so it does not swim.
-    const glm::vec3 toLight = -glm::normalize(list.sun.direction);
-    const bool shadows = list.sun.shadows && q.shadowMapSize > 0 && d.shadowFbo;
+// Shadow map, fitted around the camera target and snapped to whole texels so it does not swim. Also
+// sets the depth-tested, culled, unblended state the lit pass keeps.
+void Renderer::drawShadowMap(Frame& f) {
+    Impl& d = *impl_;
+    const RenderList& list = f.list;
+    const QualitySettings& q = f.q;
+    const glm::vec3 toLight = f.toLight;
     glm::mat4 lightViewProj(1);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
-    if (shadows) {
+    if (f.shadows) {
         float r = list.sun.shadowDistance * 0.5f;
         glm::vec3 up = std::abs(toLight.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
         glm::mat4 lightView = glm::lookAt(glm::vec3(0), -toLight, up);
-        glm::vec3 c = glm::vec3(lightView * glm::vec4(cam.target, 1));
+        glm::vec3 c = glm::vec3(lightView * glm::vec4(list.camera.target, 1));
         float texel = 2 * r / float(q.shadowMapSize);
         c.x = std::floor(c.x / texel) * texel;
         c.y = std::floor(c.y / texel) * texel;
@@ -687,7 +753,7 @@ void Renderer::render(const RenderList& list, int width, int height) {
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(1.5f, 2.0f);
             glDisable(GL_CULL_FACE);  // thin and open shapes still cast
-            if (!casters.empty()) drawGroups(true);
+            if (!casters.empty()) drawGroups(f, true);
             glDisable(GL_POLYGON_OFFSET_FILL);
             glEnable(GL_CULL_FACE);
             glDisable(GL_SCISSOR_TEST);
@@ -696,81 +762,93 @@ void Renderer::render(const RenderList& list, int width, int height) {
     // Sample the map the previous frame finished; on the very first frame, the one just drawn.
     int shadowRead = 1 - d.shadowWrite;
     if (!d.shadowReady[shadowRead]) shadowRead = d.shadowWrite;
-    if (shadows) {
+    if (f.shadows) {
         d.shadowMatrix[d.shadowWrite] = lightViewProj;
         d.shadowReady[d.shadowWrite] = true;
         d.shadowWrite = 1 - d.shadowWrite;
     }
-    const glm::mat4 sampleMatrix = d.shadowMatrix[shadowRead];
+    f.shadowRead = shadowRead;
+    f.sampleMatrix = d.shadowMatrix[shadowRead];
+}
 
-    // Scene target: the window itself, or a smaller buffer scaled up afterwards.
-    const bool scaled = sw != width || sh != height;
-    if (scaled) d.ensureSceneTarget(sw, sh);
-    glBindFramebuffer(GL_FRAMEBUFFER, scaled ? d.sceneFbo : 0);
-    glViewport(0, 0, sw, sh);
+// Scene target: the window itself, or a smaller buffer scaled up afterwards.
+void Renderer::clearSceneTarget(const Frame& f) {
+    Impl& d = *impl_;
+    if (f.scaled) d.ensureSceneTarget(f.sceneW, f.sceneH);
+    glBindFramebuffer(GL_FRAMEBUFFER, f.scaled ? d.sceneFbo : 0);
+    glViewport(0, 0, f.sceneW, f.sceneH);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
 
-    const glm::vec3 fogColour = toLinear(list.fog.colour);
-    const glm::vec3 fog(list.fog.start, 1.0f / std::max(1e-3f, list.fog.end - list.fog.start),
-                        list.fog.enabled ? 1.0f : 0.0f);
-    const int tapsChoice = !shadows ? 0 : q.shadowTaps == 1 ? 1 : 2;
+void Renderer::drawLitGeometry(Frame& f) {
+    Impl& d = *impl_;
+    const RenderList& list = f.list;
+    const QualitySettings& q = f.q;
+    const int tapsChoice = !f.shadows ? 0 : q.shadowTaps == 1 ? 1 : 2;
     for (int textured = 0; textured < 2; ++textured) {
         Program& lit = d.lit[tapsChoice][textured];
-        litPass[textured] = &lit;
+        f.litPass[textured] = &lit;
         glUseProgram(lit.id);
-        glUniformMatrix4fv(lit["uViewProj"], 1, GL_FALSE, glm::value_ptr(viewProj));
-        glUniformMatrix4fv(lit["uLightViewProj"], 1, GL_FALSE, glm::value_ptr(sampleMatrix));
+        glUniformMatrix4fv(lit["uViewProj"], 1, GL_FALSE, glm::value_ptr(f.viewProj));
+        glUniformMatrix4fv(lit["uLightViewProj"], 1, GL_FALSE, glm::value_ptr(f.sampleMatrix));
         glUniform1i(lit["uTex"], 0);
         glUniform1i(lit["uShadow"], 1);
-        glUniform1f(lit["uShadowTexel"], shadows ? 1.0f / float(q.shadowMapSize) : 0.0f);
-        glUniform3fv(lit["uToLight"], 1, glm::value_ptr(toLight));
+        glUniform1f(lit["uShadowTexel"], f.shadows ? 1.0f / float(q.shadowMapSize) : 0.0f);
+        glUniform3fv(lit["uToLight"], 1, glm::value_ptr(f.toLight));
         glUniform3fv(lit["uLightColour"], 1, glm::value_ptr(toLinear(list.sun.colour) * list.sun.intensity));
         glUniform3fv(lit["uAmbSky"], 1,
                      glm::value_ptr(toLinear(list.sun.ambientSky) * list.sun.ambientIntensity));
         glUniform3fv(lit["uAmbGround"], 1,
                      glm::value_ptr(toLinear(list.sun.ambientGround) * list.sun.ambientIntensity));
-        glUniform3fv(lit["uCamPos"], 1, glm::value_ptr(cam.position));
-        glUniform3fv(lit["uFogColour"], 1, glm::value_ptr(fogColour));
-        glUniform3fv(lit["uFog"], 1, glm::value_ptr(fog));
+        glUniform3fv(lit["uCamPos"], 1, glm::value_ptr(list.camera.position));
+        glUniform3fv(lit["uFogColour"], 1, glm::value_ptr(f.fogColour));
+        glUniform3fv(lit["uFog"], 1, glm::value_ptr(f.fog));
     }
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadows ? d.shadowTexs[shadowRead] : 0);
+    glBindTexture(GL_TEXTURE_2D, f.shadows ? d.shadowTexs[f.shadowRead] : 0);
     glActiveTexture(GL_TEXTURE0);
-    drawGroups(false);
+    drawGroups(f, false);
+}
 
-    // Sky last among opaque things: only pixels nothing covered pay for it.
+// Sky last among opaque things: only pixels nothing covered pay for it.
+void Renderer::drawSky(const Frame& f) {
+    Impl& d = *impl_;
+    const RenderList& list = f.list;
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    Program& sky = d.sky[std::clamp(int(list.sky.kind), 0, 2)][q.skyDetail ? 1 : 0];
+    Program& sky = d.sky[std::clamp(int(list.sky.kind), 0, 2)][f.q.skyDetail ? 1 : 0];
     glUseProgram(sky.id);
-    glm::mat4 invViewProj = glm::inverse(viewProj);
+    glm::mat4 invViewProj = glm::inverse(f.viewProj);
     glUniformMatrix4fv(sky["uInvViewProj"], 1, GL_FALSE, glm::value_ptr(invViewProj));
-    glUniform3fv(sky["uCamPos"], 1, glm::value_ptr(cam.position));
+    glUniform3fv(sky["uCamPos"], 1, glm::value_ptr(list.camera.position));
     glUniform3fv(sky["uZenith"], 1, glm::value_ptr(toLinear(list.sky.zenith)));
     glUniform3fv(sky["uHorizon"], 1, glm::value_ptr(toLinear(list.sky.horizon)));
     glUniform3fv(sky["uGround"], 1, glm::value_ptr(toLinear(list.sky.ground)));
-    glUniform3fv(sky["uToSun"], 1, glm::value_ptr(toLight));
+    glUniform3fv(sky["uToSun"], 1, glm::value_ptr(f.toLight));
     glUniform3fv(sky["uSunColour"], 1, glm::value_ptr(toLinear(list.sun.colour)));
     glUniform1f(sky["uClouds"], list.sky.cloudCover);
-    glUniform3fv(sky["uFogColour"], 1, glm::value_ptr(fogColour));
+    glUniform3fv(sky["uFogColour"], 1, glm::value_ptr(f.fogColour));
     glUniform1f(sky["uFogOn"], list.fog.enabled ? 1.0f : 0.0f);
     glUniform1i(sky["uNoise"], 0);
     glBindTexture(GL_TEXTURE_2D, d.skyNoise);
     glBindVertexArray(d.emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
     ++stats_.drawCalls;
-    d.drawDisc(list, viewProj, toLight, fogColour, q.skyDetail);
+    d.drawDisc(list, f.viewProj, f.toLight, f.fogColour, f.q.skyDetail);
+}
 
-    // Sprites and particles: camera-facing quads, blended over the opaque frame.
+// Camera-facing quads, blended over the opaque frame.
+void Renderer::drawSpritesAndParticles(const Frame& f) {
+    Impl& d = *impl_;
+    const RenderList& list = f.list;
+    const QualitySettings& q = f.q;
+    const Camera& cam = list.camera;
+    const glm::mat4& view = f.view;
     glm::vec3 camRight(view[0][0], view[1][0], view[2][0]), camUp(view[0][1], view[1][1], view[2][1]);
-    struct Batch {
-        GLuint texture;
-        bool variant;  // sprites: additive; UI: filled to an amount
-        std::size_t first, count;
-    };
-    std::vector<Batch> batches;
+    std::vector<Batch>& batches = d.batches;
+    batches.clear();
     d.spriteVerts.clear();
     auto pushQuad = [&](glm::vec3 c, glm::vec3 ax, glm::vec3 ay, glm::vec4 colour, float mode, GLuint tex,
                         bool additive) {
@@ -812,10 +890,10 @@ void Renderer::render(const RenderList& list, int width, int height) {
     if (!d.spriteVerts.empty()) {
         glEnable(GL_BLEND);
         glUseProgram(d.sprite.id);
-        glUniformMatrix4fv(d.sprite["uViewProj"], 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniformMatrix4fv(d.sprite["uViewProj"], 1, GL_FALSE, glm::value_ptr(f.viewProj));
         glUniform3fv(d.sprite["uCamPos"], 1, glm::value_ptr(cam.position));
-        glUniform3fv(d.sprite["uFogColour"], 1, glm::value_ptr(fogColour));
-        glUniform3fv(d.sprite["uFog"], 1, glm::value_ptr(fog));
+        glUniform3fv(d.sprite["uFogColour"], 1, glm::value_ptr(f.fogColour));
+        glUniform3fv(d.sprite["uFog"], 1, glm::value_ptr(f.fog));
         glUniform1i(d.sprite["uTex"], 0);
         glBindVertexArray(d.spriteVao);
         glBindBuffer(GL_ARRAY_BUFFER, d.spriteVbo);
@@ -831,20 +909,26 @@ void Renderer::render(const RenderList& list, int width, int height) {
             ++stats_.drawCalls;
         }
     }
+}
 
-    if (scaled) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.sceneFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
+void Renderer::blitScaledScene(const Frame& f) {
+    if (!f.scaled) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, f.sceneW, f.sceneH, 0, 0, f.width, f.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
 
-    // UI, in the order given, batched while the texture stays the same.
-    glViewport(0, 0, width, height);
+// UI at full resolution, in the order given, batched while the texture stays the same.
+void Renderer::drawUi(const Frame& f) {
+    Impl& d = *impl_;
+    const RenderList& list = f.list;
+    glViewport(0, 0, f.width, f.height);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     d.uiVerts.clear();
+    std::vector<Batch>& batches = d.batches;
     batches.clear();
     auto uiQuad = [&](glm::vec2 p0, glm::vec2 p1, glm::vec2 l0, glm::vec2 l1, glm::vec2 size, glm::vec4 uv,
                       glm::vec4 colour, glm::vec4 params, GLuint tex) {
@@ -885,7 +969,7 @@ void Renderer::render(const RenderList& list, int width, int height) {
     if (!d.uiVerts.empty()) {
         for (Program& p : d.ui) {
             glUseProgram(p.id);
-            glUniform2f(p["uScreen"], float(width), float(height));
+            glUniform2f(p["uScreen"], float(f.width), float(f.height));
             glUniform1i(p["uTex"], 0);
         }
         glBindVertexArray(d.uiVao);
@@ -900,6 +984,10 @@ void Renderer::render(const RenderList& list, int width, int height) {
             ++stats_.drawCalls;
         }
     }
+}
+
+// Leaves the state the next frame, and code outside the renderer, expect.
+void Renderer::resetState() {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glBindVertexArray(0);

@@ -67,6 +67,22 @@ class Renderer {
   private:
     Renderer();
     struct Impl;
+    struct Frame;
+
+    // The passes of render, in the order it runs them.
+    Frame beginFrame(const RenderList& list, int width, int height) const;
+    void uploadInstances(const Frame& f);
+    void drawShadowMap(Frame& f);
+    void clearSceneTarget(const Frame& f);
+    void drawLitGeometry(Frame& f);
+    void drawSky(const Frame& f);
+    void drawSpritesAndParticles(const Frame& f);
+    void blitScaledScene(const Frame& f);
+    void drawUi(const Frame& f);
+    void resetState();
+    // The grouped instances, into the shadow map or lit.
+    void drawGroups(const Frame& f, bool shadowPass);
+
     std::unique_ptr<Impl> impl_;
     Quality quality_ = Quality::High;
     QualitySettings settings_;

@@ -1,7 +1,7 @@
 #include "platform/render/window.h"
 
-#include "platform/device.h"
-#include "platform/log.h"
+#include "platform/device/sdl.h"
+#include "platform/core/log.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>

@@ -6,7 +6,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "platform/keys.h"
+#include "platform/input/keys.h"
 
 namespace ts::gfx {
 

@@ -1,0 +1,53 @@
+#include "platform/core/paths.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <cstdlib>
+#include <system_error>
+
+namespace ts {
+namespace {
+std::filesystem::path g_dataFolder;
+}
+
+std::filesystem::path dataFolder() {
+    if (!g_dataFolder.empty()) return g_dataFolder;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        return std::filesystem::path(xdg) / "tightspot";
+    }
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return std::filesystem::path(home) / ".local" / "share" / "tightspot";
+    }
+    return std::filesystem::path(".tightspot");
+}
+
+void setDataFolder(const std::filesystem::path& dir) {
+    g_dataFolder = dir;
+}
+
+std::optional<std::string> ensureDataFolder() {
+    std::error_code ec;
+    const auto dir = dataFolder();
+    std::filesystem::create_directories(dir, ec);
+    if (ec || !std::filesystem::is_directory(dir)) {
+        return "cannot create data folder " + dir.string() + ": " + (ec ? ec.message() : "not a folder");
+    }
+    return std::nullopt;
+}
+
+std::filesystem::path gameDataFolder() {
+    if (const char* env = std::getenv("TIGHTSPOT_DATA"); env && *env) return env;
+    return TS_DATA_DIR;
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return ss.str();
+}
+
+}  // namespace ts

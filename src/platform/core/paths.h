@@ -1,0 +1,22 @@
+#pragma once
+// Where the game keeps what it remembers between runs, and where its shipped data lives.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace ts {
+
+// The persistent data folder: --data-dir when given, else $XDG_DATA_HOME/tightspot, else
+// ~/.local/share/tightspot. Not created until ensureDataFolder().
+std::filesystem::path dataFolder();
+void setDataFolder(const std::filesystem::path& dir);
+// Creates the folder (and parents). Returns an error text, or nothing on success.
+std::optional<std::string> ensureDataFolder();
+
+// Read-only game data (scenes, fonts): TIGHTSPOT_DATA when set, else the build's data folder.
+std::filesystem::path gameDataFolder();
+
+// A whole file's bytes, or nothing when it cannot be read.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
+}  // namespace ts

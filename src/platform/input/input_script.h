@@ -1,0 +1,55 @@
+#pragma once
+// Scripted input for headless runs and tests. One event per line, times in real seconds since the
+// start of the run, '#' starts a comment:
+//
+//   0.5  press Return       key down (names as in keys.h: Return, Escape, Left, Up, Space, W, ...)
+//   0.9  release Return     key up
+//   1.0  tap Escape         down now, up on the next frame
+//   2.0  click StartButton  press and release on the centre of the named active UI object
+//   2.5  down 640 360 [id]  pointer down at window pixels (also: move, up)
+//   3.0  tilt 0.4           device lean, -1 (left) .. 1 (right)
+//   3.5  type Tovani        text typed into the focused input field
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+
+namespace ts {
+
+struct ScriptEvent {
+    enum Kind { Press, Release, Tap, Click, Down, Move, Up, Tilt, Type } kind;
+    double time = 0.0;
+    Key key = Key::Unknown;
+    std::string text;  // object name for Click, text for Type
+    glm::vec2 position{0.0f};
+    int pointer = 0;
+    float value = 0.0f;
+    int line = 0;
+};
+
+struct InputScript {
+    std::vector<ScriptEvent> events;  // sorted by time, stable
+};
+
+// Parses a script; on error returns nothing and sets `error` to "line N: what".
+std::optional<InputScript> parseInputScript(const std::string& text, std::string* error);
+
+// Feeds a script to an engine frame by frame.
+class InputScriptPlayer {
+  public:
+    explicit InputScriptPlayer(InputScript script) : script_(std::move(script)) {}
+    // Call before each frame: feeds every event due by the engine's real clock. Clicks that cannot
+    // reach their object are logged and counted.
+    void feed(Engine& engine);
+    int failures() const { return failures_; }
+    bool finished() const { return next_ >= script_.events.size() && pendingUps_.empty(); }
+
+  private:
+    InputScript script_;
+    size_t next_ = 0;
+    std::vector<Key> pendingUps_;
+    int failures_ = 0;
+};
+
+}  // namespace ts

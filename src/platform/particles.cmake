@@ -1,1 +1,0 @@
-target_sources(tscore PRIVATE ${CMAKE_CURRENT_LIST_DIR}/particles.cpp)

@@ -1,0 +1,131 @@
+#pragma once
+// The drivable vehicle as components: the controller on the vehicle (with its Rigidbody as the
+// chassis), wheel colliders on child objects, the per-scene touch input panel and the scene's
+// vehicle manager that says which vehicle the player drives.
+#include <memory>
+#include <optional>
+
+#include "platform/audio/audio_source.h"
+#include "platform/core/not_copied.h"
+#include "platform/physics/bodies.h"
+#include "platform/physics/vehicle_sim.h"
+#include "platform/ui/ui.h"
+
+namespace ts {
+
+// The touch steering choice, one for the whole game.
+enum class MobileInputMode { TouchButtons = 0, Tilt = 1, SteeringWheel = 2 };
+MobileInputMode mobileInputMode();
+void setMobileInputMode(MobileInputMode mode);
+
+// A wheel of the vehicle above it. Its object's position is the wheel centre at rest; `model` is the
+// visible wheel, moved to the simulated wheel every frame.
+class WheelCollider : public Component {
+  public:
+    float radius = 0.0f;  // 0: the vehicle's wheel radius
+    bool steered = false;
+    bool driven = false;
+    bool handbrake = false;
+    Ref<SceneObject> model;
+
+    Rigidbody* attachedRigidbody() const { return object().GetComponentInParent<Rigidbody>(); }
+    bool isGrounded() const { return grounded_; }
+
+  private:
+    friend class VehicleController;
+    bool grounded_ = false;
+};
+
+// An on-screen button held by a finger (gas, brake, left, right).
+class TouchControlButton : public Selectable {
+  public:
+    bool isHeld() const { return pressed() && isActiveAndEnabled(); }
+};
+
+// Anything that yields a steering value in -1..1 (the on-screen wheel).
+class SteerInputSource : public Component {
+  public:
+    virtual float steerInput() const = 0;
+};
+
+// Reads the touch controls in its slots every frame and drives the player's vehicle with them.
+class TouchInputPanel : public Component {
+  public:
+    Ref<TouchControlButton> gasButton, brakeButton, leftButton, rightButton;
+    Ref<SteerInputSource> steeringWheel;
+    float tiltSensitivity = 2.0f;  // a lean of 0.5 steers fully
+
+    // Inputs of this frame, from whichever controls the mobile input mode uses.
+    float gas() const;
+    float brake() const;
+    float steer() const;
+    bool anyHeld() const;
+};
+
+class VehicleController;
+
+// Which vehicle the player drives; the level's cameras and touch panel follow it.
+class VehicleSceneManager : public Component {
+  public:
+    Ref<VehicleController> playerVehicle;
+    Ref<Component> playerCamera;  // a ChaseCamera pointed at the player vehicle
+
+    void RegisterPlayerVehicle(VehicleController* vehicle, bool mayControl);
+    void DeRegisterPlayerVehicle();
+};
+
+class VehicleController : public Component {
+  public:
+    // Everything a designer tunes (docs/physics.md says what each does). Start hands a copy to the
+    // simulation with the mass from the Rigidbody and the wheel layout from the wheel colliders; the
+    // chassis box and centre of mass are the Rigidbody's and its colliders', so those are not read.
+    VehicleParams tuning;
+    Ref<AudioSource> engineSound;  // its pitch follows the revolutions
+    bool canControl = true;        // the may-control flag: without it the vehicle brakes to a stop
+    bool readKeyboard = true;
+
+    Gear gear() const { return run_->gear; }
+    void setGear(Gear g) { run_->gear = g; }
+    void changeGear(bool reverse) { run_->gear = reverse ? Gear::Reverse : Gear::Drive; }
+    // For an on-screen gear button.
+    void ToggleGear() { run_->gear = run_->gear == Gear::Drive ? Gear::Reverse : Gear::Drive; }
+    float speedKmh() const;
+    float engineRpm() const;
+    const VehicleInput& lastInput() const { return run_->input; }
+    // Replaces the player's controls (an autopilot or a test); nothing = back to the controls.
+    void setInputOverride(std::optional<VehicleInput> in) { run_->inputOverride = in; }
+    VehicleSim* sim() { return run_->sim.get(); }
+    std::vector<WheelCollider*> wheels() const;
+
+    void Start() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+    void OnDestroy() override;
+    // A knock sounds as loud as the car was fast.
+    void OnCollisionEnter(Collision& c) override;
+
+  private:
+    VehicleInput gatherInput();
+    bool isPlayerVehicle() const;
+    struct Running {
+        std::unique_ptr<VehicleSim> sim;
+        VehicleInput input;
+        std::optional<VehicleInput> inputOverride;
+        Gear gear = Gear::Drive;
+        std::vector<Ref<WheelCollider>> wheels;
+        Ref<TouchInputPanel> panel;  // found once: scene-wide searches are too slow for every step
+        Ref<VehicleSceneManager> manager;
+    };
+    NotCopied<Running> run_;
+};
+
+// Writes the vehicle's speed and gear into the text of its own object ("23 km/h", "R 4 km/h").
+class VehicleReadout : public Component {
+  public:
+    Ref<VehicleController> vehicle;
+    void Update() override;
+};
+
+void registerVehicleComponents();
+
+}  // namespace ts

@@ -1,0 +1,104 @@
+#include "platform/render/drawables.h"
+
+#include "platform/core/engine.h"
+#include "platform/data/reflect.h"
+#include "platform/render/camera.h"
+
+namespace ts {
+namespace {
+QualityLevel g_quality = QualityLevel::High;
+}
+
+QualityLevel qualityLevel() {
+    return g_quality;
+}
+void setQualityLevel(QualityLevel level) {
+    g_quality = level;
+}
+
+Environment* Environment::current(const Scene& scene) {
+    for (Environment* e : scene.findComponents<Environment>())
+        if (e->isActiveAndEnabled()) return e;
+    return nullptr;
+}
+
+void ParticleSystem::Awake() {
+    EmitterSettings s = effect == ParticleEffect::Rain   ? EmitterSettings::rain()
+                        : effect == ParticleEffect::Snow ? EmitterSettings::snow()
+                                                         : EmitterSettings::sparks();
+    if (rate >= 0.0f) s.rate = rate;
+    *emitter_ = std::make_unique<ParticleEmitter>(s, static_cast<uint64_t>(seed));
+}
+
+void ParticleSystem::OnDisable() {
+    if (ParticleEmitter* e = emitter()) e->clear();
+}
+
+void ParticleSystem::Burst(int count) {
+    if (ParticleEmitter* e = emitter()) e->burst(object().position(), count, object().up());
+}
+
+void ParticleSystem::LateUpdate() {
+    ParticleEmitter* e = emitter();
+    if (!e) return;
+    if (followCamera && e->settings().wrapAroundFollow) {
+        if (Camera* cam = Camera::current(scene())) e->follow(cam->object().position());
+    } else {
+        e->follow(object().position());
+    }
+    e->update(time().deltaTime);
+}
+
+void registerRenderComponents() {
+    auto& reg = ComponentRegistry::global();
+    reg.enumeration<MeshKind>("MeshKind", {{"Box", MeshKind::Box},
+                                           {"RoundedBox", MeshKind::RoundedBox},
+                                           {"Sphere", MeshKind::Sphere},
+                                           {"Cylinder", MeshKind::Cylinder},
+                                           {"Capsule", MeshKind::Capsule},
+                                           {"Plane", MeshKind::Plane},
+                                           {"Wheel", MeshKind::Wheel}});
+    reg.enumeration<SkyKind>(
+        "SkyKind", {{"Gradient", SkyKind::Gradient}, {"Day", SkyKind::Day}, {"Night", SkyKind::Night}});
+    reg.enumeration<ParticleEffect>(
+        "ParticleEffect",
+        {{"Rain", ParticleEffect::Rain}, {"Snow", ParticleEffect::Snow}, {"Sparks", ParticleEffect::Sparks}});
+    reg.enumeration<QualityLevel>("QualityLevel", {{"Low", QualityLevel::Low}, {"High", QualityLevel::High}});
+    reg.add<MeshRenderer>("MeshRenderer")
+        .field("mesh", &MeshRenderer::mesh)
+        .field("params", &MeshRenderer::params)
+        .field("materials", &MeshRenderer::materials)
+        .field("castShadows", &MeshRenderer::castShadows)
+        .field("uvScale", &MeshRenderer::uvScale);
+    reg.add<Light>("Light")
+        .field("color", &Light::color)
+        .field("intensity", &Light::intensity)
+        .field("shadows", &Light::shadows)
+        .field("ambientSky", &Light::ambientSky)
+        .field("ambientGround", &Light::ambientGround)
+        .field("ambientIntensity", &Light::ambientIntensity);
+    reg.add<Environment>("Environment")
+        .field("sky", &Environment::sky)
+        .field("zenith", &Environment::zenith)
+        .field("horizon", &Environment::horizon)
+        .field("ground", &Environment::ground)
+        .field("cloudCover", &Environment::cloudCover)
+        .field("fog", &Environment::fog)
+        .field("fogColor", &Environment::fogColor)
+        .field("fogStart", &Environment::fogStart)
+        .field("fogEnd", &Environment::fogEnd)
+        .field("skybox", &Environment::skybox);
+    reg.add<SpriteRenderer>("SpriteRenderer")
+        .field("sprite", &SpriteRenderer::sprite)
+        .field("color", &SpriteRenderer::color)
+        .field("size", &SpriteRenderer::size)
+        .field("additive", &SpriteRenderer::additive);
+    reg.add<ParticleSystem>("ParticleSystem")
+        .field("effect", &ParticleSystem::effect)
+        .field("rate", &ParticleSystem::rate)
+        .field("followCamera", &ParticleSystem::followCamera)
+        .field("seed", &ParticleSystem::seed)
+        .method("Burst", &ParticleSystem::Burst);
+}
+
+}  // namespace ts

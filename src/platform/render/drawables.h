@@ -1,0 +1,95 @@
+#pragma once
+// What the renderer draws, as components: meshes, the sun, the sky and fog, world sprites and
+// particle effects. All device-free; the renderer only reads them.
+#include <glm/glm.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/not_copied.h"
+#include "platform/core/object.h"
+#include "platform/render/material.h"
+#include "platform/render/particles.h"
+
+namespace ts {
+
+// Primitive meshes, sized by the object's scale (unit sizes) or by `params`.
+enum class MeshKind { Box = 0, RoundedBox = 1, Sphere = 2, Cylinder = 3, Capsule = 4, Plane = 5, Wheel = 6 };
+
+class MeshRenderer : public Component {
+  public:
+    MeshKind mesh = MeshKind::Box;
+    // RoundedBox: size xyz, corner radius w. Capsule: radius x, height y. Wheel: radius x, width y,
+    // rim fraction z. Others: unused.
+    glm::vec4 params{1.0f, 1.0f, 1.0f, 0.1f};
+    std::vector<MaterialPtr> materials;  // the first one paints the mesh
+    bool castShadows = true;
+    glm::vec2 uvScale{1.0f};
+};
+
+// The scene's sun: shines along its object's +Z.
+class Light : public Component {
+  public:
+    Color color{1.0f, 0.96f, 0.9f, 1.0f};
+    float intensity = 1.0f;
+    bool shadows = true;
+    Color ambientSky{0.62f, 0.7f, 0.82f, 1.0f};
+    Color ambientGround{0.42f, 0.4f, 0.37f, 1.0f};
+    float ambientIntensity = 0.55f;
+};
+
+enum class SkyKind { Gradient = 0, Day = 1, Night = 2 };
+
+// Sky and fog of the scene; the weather changes these at run time.
+class Environment : public Component {
+  public:
+    SkyKind sky = SkyKind::Day;
+    Color zenith{0.28f, 0.55f, 0.92f, 1.0f};
+    Color horizon{0.78f, 0.88f, 0.97f, 1.0f};
+    Color ground{0.55f, 0.58f, 0.6f, 1.0f};
+    float cloudCover = 0.35f;
+    bool fog = true;
+    Color fogColor{0.78f, 0.86f, 0.95f, 1.0f};
+    float fogStart = 40.0f, fogEnd = 220.0f;
+    MaterialPtr skybox;  // when set, its colour tints the sky (the weather swaps it)
+
+    static Environment* current(const Scene& scene);
+};
+
+class SpriteRenderer : public Component {
+  public:
+    std::string sprite;  // empty: a soft round dot
+    Color color{1.0f};
+    glm::vec2 size{1.0f};
+    bool additive = false;
+};
+
+enum class ParticleEffect { Rain = 0, Snow = 1, Sparks = 2 };
+
+// Weather or sparks. Weather follows the rendering camera; sparks come in bursts.
+class ParticleSystem : public Component {
+  public:
+    ParticleEffect effect = ParticleEffect::Rain;
+    float rate = -1.0f;  // particles per second; below 0 keeps the effect's own rate
+    bool followCamera = true;
+    int seed = 1;
+
+    void Burst(int count);
+    ParticleEmitter* emitter() { return emitter_->get(); }
+    void Awake() override;
+    void OnDisable() override;
+    void LateUpdate() override;
+
+  private:
+    NotCopied<std::unique_ptr<ParticleEmitter>> emitter_;  // a copy makes its own when it wakes
+};
+
+// Graphics quality, applied by the renderer: Low draws no shadows, fewer particles, a smaller
+// render scale; High draws everything.
+enum class QualityLevel { Low = 0, High = 1 };
+QualityLevel qualityLevel();
+void setQualityLevel(QualityLevel level);
+
+void registerRenderComponents();
+
+}  // namespace ts

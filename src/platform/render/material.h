@@ -1,0 +1,32 @@
+#pragma once
+// Materials are shared assets: every field naming the same material gets the same object, for the
+// whole run, so a colour painted in one scene shows in the next until the game closes.
+#include <memory>
+#include <string>
+
+#include "platform/data/reflect.h"
+
+namespace ts {
+
+struct Material {
+    std::string name;
+    Color color{1.0f};
+    std::string mainTexture;  // texture file name under data/textures; empty = none
+    bool emission = false;    // the emission keyword
+    Color emissionColor{0.0f, 0.0f, 0.0f, 1.0f};
+};
+using MaterialPtr = std::shared_ptr<Material>;
+
+// The run's material of that name, made (white, untextured) on first use.
+MaterialPtr material(const std::string& name);
+
+// In scene data a material is named by a string, or defined with an object
+// {"name": "Body Red", "color": [1, 0, 0, 1], "mainTexture": "", "emission": false}; a definition
+// sets the shared material's values.
+template <>
+struct FieldCodec<MaterialPtr> {
+    static void read(MaterialPtr& out, const Json& v, LoadContext& ctx);
+    static void remap(MaterialPtr&, const std::function<Handled*(Handled*)>&) {}
+};
+
+}  // namespace ts

@@ -1,0 +1,200 @@
+#include "platform/render/scene_view.h"
+
+#include <cmath>
+
+#include "platform/render/camera.h"
+#include "platform/core/engine.h"
+#include "platform/render/mesh.h"
+#include "platform/render/drawables.h"
+#include "platform/ui/ui.h"
+
+namespace ts {
+namespace {
+
+glm::vec3 rgb(const Color& c) {
+    return glm::vec3(c);
+}
+
+gfx::MeshShape shapeOf(const MeshRenderer& m) {
+    switch (m.mesh) {
+        case MeshKind::Box:
+            return gfx::MeshShape::box();
+        case MeshKind::RoundedBox:
+            return gfx::MeshShape::roundedBox(glm::vec3(m.params), m.params.w);
+        case MeshKind::Sphere:
+            return gfx::MeshShape::sphere();
+        case MeshKind::Cylinder:
+            return gfx::MeshShape::cylinder();
+        case MeshKind::Capsule:
+            return gfx::MeshShape::capsule(m.params.x, m.params.y);
+        case MeshKind::Plane:
+            return gfx::MeshShape::plane();
+        case MeshKind::Wheel:
+            return gfx::MeshShape::wheel(m.params.x, m.params.y, m.params.z > 0 ? m.params.z : 0.62f);
+    }
+    return gfx::MeshShape::box();
+}
+
+void camera(Scene& scene, glm::vec2 screen, gfx::RenderList& out) {
+    (void)screen;
+    if (Camera* c = Camera::current(scene)) {
+        const SceneObject& o = c->object();
+        out.camera.position = o.position();
+        out.camera.target = o.position() + o.forward();
+        out.camera.up = o.up();
+        out.camera.fovYDegrees = c->fieldOfView;
+        out.camera.nearPlane = c->nearClip;
+        out.camera.farPlane = c->farClip;
+    }
+}
+
+void environment(Scene& scene, gfx::RenderList& out) {
+    for (Light* l : scene.findComponents<Light>()) {
+        if (!l->isActiveAndEnabled()) continue;
+        out.sun.direction = l->object().forward();
+        out.sun.colour = rgb(l->color);
+        out.sun.intensity = l->intensity;
+        out.sun.ambientSky = rgb(l->ambientSky);
+        out.sun.ambientGround = rgb(l->ambientGround);
+        out.sun.ambientIntensity = l->ambientIntensity;
+        out.sun.shadows = l->shadows && qualityLevel() == QualityLevel::High;
+        out.sun.shadowDistance = 40.0f;
+        break;
+    }
+    if (Environment* e = Environment::current(scene)) {
+        out.sky.kind = static_cast<gfx::SkyKind>(e->sky);
+        out.sky.zenith = rgb(e->zenith);
+        out.sky.horizon = rgb(e->horizon);
+        out.sky.ground = rgb(e->ground);
+        out.sky.cloudCover = e->cloudCover;
+        // A skybox material overrides the sky: its texture name picks the kind, its colour the
+        // zenith and its emission colour the horizon.
+        if (const Material* m = e->skybox.get()) {
+            out.sky.kind = m->mainTexture == "night" ? gfx::SkyKind::Night
+                           : m->mainTexture == "day" ? gfx::SkyKind::Day
+                                                     : gfx::SkyKind::Gradient;
+            out.sky.zenith = rgb(m->color);
+            out.sky.horizon = rgb(m->emissionColor);
+        }
+        out.fog.enabled = e->fog;
+        out.fog.colour = rgb(e->fogColor);
+        out.fog.start = e->fogStart;
+        out.fog.end = e->fogEnd;
+    }
+}
+
+void world(Scene& scene, RenderResources& res, gfx::RenderList& out) {
+    for (MeshRenderer* m : scene.findComponents<MeshRenderer>()) {
+        if (!m->isActiveAndEnabled()) continue;
+        gfx::DrawItem item;
+        item.mesh = res.mesh(shapeOf(*m));
+        item.transform = m->object().localToWorld();
+        if (!m->materials.empty() && m->materials[0]) {
+            const Material& mat = *m->materials[0];
+            item.material.colour = mat.color;
+            item.material.texture = mat.mainTexture.empty() ? 0 : res.texture(mat.mainTexture);
+            item.material.emission = mat.emission;
+            item.material.emissionColour = rgb(mat.emissionColor);
+        }
+        item.material.uvScale = m->uvScale;
+        item.castsShadow = m->castShadows;
+        out.items.push_back(item);
+    }
+    for (SpriteRenderer* s : scene.findComponents<SpriteRenderer>()) {
+        if (!s->isActiveAndEnabled()) continue;
+        out.sprites.push_back({s->object().position(), s->size, s->color,
+                               s->sprite.empty() ? 0u : res.texture(s->sprite), s->additive});
+    }
+    for (ParticleSystem* p : scene.findComponents<ParticleSystem>()) {
+        if (!p->isActiveAndEnabled() || !p->emitter()) continue;
+        out.particles.push_back({p->emitter()->settings().look, p->emitter()->particles()});
+    }
+}
+
+HAlign hAlignOf(TextAnchor a) {
+    switch (static_cast<int>(a) % 3) {
+        case 0:
+            return HAlign::Left;
+        case 1:
+            return HAlign::Center;
+        default:
+            return HAlign::Right;
+    }
+}
+VAlign vAlignOf(TextAnchor a) {
+    switch (static_cast<int>(a) / 3) {
+        case 0:
+            return VAlign::Top;
+        case 1:
+            return VAlign::Middle;
+        default:
+            return VAlign::Bottom;
+    }
+}
+
+// The tint a control puts on its graphic: the control on the same object, or the one naming it.
+Color tintOf(const Graphic& g) {
+    for (Selectable* s : g.object().GetComponents<Selectable>())
+        if (!s->targetGraphic || s->targetGraphic.get() == &g) return s->tint();
+    return Color(1.0f);
+}
+
+void ui(Scene& scene, glm::vec2 screen, RenderResources& res, gfx::RenderList& out) {
+    UiSystem& system = scene.system<UiSystem>();
+    const double now = time().unscaledTime;
+    for (const UiElementPlacement& p : system.layout(screen)) {
+        SceneObject& o = *p.object;
+        if (auto* img = o.GetComponent<Image>(); img && img->isActiveAndEnabled()) {
+            const Color c = img->color * tintOf(*img);
+            if (c.a > 0.0f) {
+                gfx::UiRect r;
+                r.position = p.screenRect.min;
+                r.size = p.screenRect.size();
+                r.colour = c;
+                r.cornerRadius = img->cornerRadius * p.scale;
+                r.texture = img->sprite.empty() ? 0 : res.texture(img->sprite);
+                if (img->type == ImageType::Filled) {
+                    r.fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
+                    r.fillMethod = img->fillMethod == FillMethod::Horizontal ? gfx::FillMethod::Horizontal
+                                   : img->fillMethod == FillMethod::Vertical ? gfx::FillMethod::Vertical
+                                                                             : gfx::FillMethod::Radial360;
+                    r.fillFromEnd = img->fillOrigin == 1;
+                }
+                out.ui.emplace_back(r);
+            }
+        }
+        if (auto* text = o.GetComponent<Text>(); text && text->isActiveAndEnabled()) {
+            std::string shown = text->text;
+            // An input field shows its caret in its text, and hides its placeholder once typed in.
+            for (InputField* f : scene.findComponents<InputField>()) {
+                if (f->placeholder.get() == text && !f->text.empty()) shown.clear();
+                if (f->textComponent.get() == text && f->focused() && std::fmod(now, 1.0) < 0.5) shown += "|";
+            }
+            if (!shown.empty()) {
+                gfx::UiText t;
+                t.text = shown;
+                t.position = p.screenRect.min;
+                t.size = p.screenRect.size();
+                t.font = res.font(text->bold);
+                t.pixelSize = text->fontSize * p.scale;
+                t.colour = text->color;
+                t.hAlign = hAlignOf(text->alignment);
+                t.vAlign = vAlignOf(text->alignment);
+                t.wrap = text->wrap;
+                out.ui.emplace_back(std::move(t));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void buildRenderList(Scene& scene, glm::vec2 screen, RenderResources& resources, gfx::RenderList& out) {
+    out = gfx::RenderList{};
+    camera(scene, screen, out);
+    environment(scene, out);
+    world(scene, resources, out);
+    ui(scene, screen, resources, out);
+}
+
+}  // namespace ts

@@ -1,0 +1,245 @@
+// Renders the demo parking scene under a real (software) GL context, writes PNGs and checks that
+// they show a frame: sky above, ground below, the HUD panel where it was put, readable variety.
+//   render_smoke <font dir> <output dir>
+//   render_smoke --no-display   (window creation must fail cleanly without a display)
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include "platform/core/log.h"
+#include "platform/render/particles.h"
+#include "support/demo_scene.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window.h"
+
+namespace {
+
+int failures = 0;
+void check(bool ok, const std::string& what) {
+    std::printf("%s: %s\n", ok ? "ok  " : "FAIL", what.c_str());
+    if (!ok) ++failures;
+}
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> px;
+    const std::uint8_t* at(int x, int y) const { return &px[(std::size_t(y) * w + x) * 4]; }
+    int luma(int x, int y) const {
+        const auto* p = at(x, y);
+        return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+    }
+};
+
+// Reads back the written file rather than the GL buffer: the PNG is what we promise.
+Image readPng(const std::filesystem::path& path) {
+    Image img;
+    int n = 0;
+    unsigned char* data = stbi_load(path.string().c_str(), &img.w, &img.h, &n, 4);
+    if (data) {
+        img.px.assign(data, data + std::size_t(img.w) * img.h * 4);
+        stbi_image_free(data);
+    }
+    return img;
+}
+
+std::size_t distinctColours(const Image& img) {
+    std::set<std::uint32_t> seen;
+    for (int y = 0; y < img.h; y += 3)
+        for (int x = 0; x < img.w; x += 3) {
+            const auto* p = img.at(x, y);
+            seen.insert((p[0] >> 2) << 12 | (p[1] >> 2) << 6 | (p[2] >> 2));
+        }
+    return seen.size();
+}
+
+int noDisplay() {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    std::string why;
+    auto w = ts::gfx::Window::create({}, &why);
+    check(w == nullptr, "no window without a display");
+    check(!why.empty(), "a reason is given: " + why);
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--no-display") return noDisplay();
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: render_smoke <font dir> <output dir>\n");
+        return 2;
+    }
+    const std::filesystem::path fontDir = argv[1], outDir = argv[2];
+    std::filesystem::create_directories(outDir);
+    const int W = 1280, H = 720;
+
+    std::string why;
+    ts::gfx::WindowConfig config;
+    config.vsync = false;
+    auto window = ts::gfx::Window::create(config, &why);
+    if (!window) {
+        std::fprintf(stderr, "no window: %s\n", why.c_str());
+        return 1;
+    }
+    std::printf("GL renderer: %s\n", window->glRendererName().c_str());
+    auto renderer = ts::gfx::Renderer::create(&why);
+    if (!renderer) {
+        std::fprintf(stderr, "no renderer: %s\n", why.c_str());
+        return 1;
+    }
+    check(renderer->mesh(ts::gfx::MeshShape::box()) == renderer->mesh(ts::gfx::MeshShape::box()),
+          "meshes are shared");
+    {
+        ts::LogCapture log;
+        const auto missing = outDir / "no-such-texture.png";
+        ts::gfx::TextureId t = renderer->loadTexture(missing);
+        check(t != 0 && log.contains("Texture not found: " + missing.string()),
+              "missing texture logged with path");
+    }
+
+    ts::gfx::demo::DemoAssets assets = ts::gfx::demo::loadDemoAssets(*renderer, fontDir);
+
+    // Sunny, High quality.
+    renderer->setQuality(ts::gfx::Quality::High);
+    for (int frame = 0; frame < 3; ++frame) {
+        window->pollEvents();
+        ts::gfx::RenderList list =
+            ts::gfx::demo::demoScene(assets, W, H, 24, ts::gfx::demo::Weather::Sunny, frame / 60.f);
+        ts::gfx::demo::addDemoHud(list, assets, W, H, frame / 60.f);
+        renderer->render(list, window->width(), window->height());
+        if (frame == 2) check(renderer->screenshot(outDir / "render_smoke.png"), "screenshot written");
+        window->swapBuffers();
+    }
+    check(renderer->stats().instances > 40 && renderer->stats().drawCalls < 30,
+          "instancing batches the scene");
+    Image img = readPng(outDir / "render_smoke.png");
+    check(img.w == W && img.h == H, "png is 1280x720");
+    if (img.w == W && img.h == H) {
+        check(distinctColours(img) > 300,
+              "many distinct colours (" + std::to_string(distinctColours(img)) + ")");
+        const auto* sky = img.at(W / 2, 150);
+        check(sky[2] > sky[0] + 20 && sky[2] > 150, "sky at the top is bright blue");
+        const ts::gfx::demo::PanelRect p = ts::gfx::demo::demoPanelRect(W, H);
+        // Inside the panel below the subtitle, above the bar: the dark panel colour over the scene.
+        int px = int(p.x + p.w * 0.8f), py = int(p.y + p.h * 0.62f);
+        const auto* c = img.at(px, py);
+        check(img.luma(px, py) < 60 && c[2] >= c[0], "panel pixel is dark blue-grey");
+        check(img.luma(int(p.x + p.w + 12), py) > img.luma(px, py) + 40,
+              "outside the panel is the lit scene");
+        // Text: bright glyph pixels inside the title's line of the panel.
+        int bright = 0;
+        for (int y = int(p.y + 10); y < int(p.y + 55); ++y)
+            for (int x = int(p.x + 10); x < int(p.x + p.w - 10); ++x) bright += img.luma(x, y) > 200;
+        check(bright > 200, "title text is drawn (" + std::to_string(bright) + " bright pixels)");
+        // Rounded corner: the very corner pixel is not panel-dark.
+        check(img.luma(int(p.x) + 1, int(p.y) + 1) > img.luma(px, py) + 30, "panel corners are rounded");
+        // The parking bar: green left of its fill, track colour right of it.
+        int by = int(p.y + p.h - 52 * H / 1080.f + 6);
+        const auto* green = img.at(int(p.x + p.w * 0.3f), by);
+        const auto* track = img.at(int(p.x + p.w * 0.85f), by);
+        check(green[1] > green[0] + 40 && track[1] < 90, "parking bar fill is cut at its amount");
+        // The radial gauge is filled clockwise from the top to 70%: its right side is lit, its left not.
+        const float u = H / 1080.f;
+        const int gx = int(W - 100 * u), gy = int(H - 100 * u), ring = int(42 * u);
+        const auto* right = img.at(gx + ring, gy);
+        check(right[0] > 200 && right[1] > 140 && right[2] < 90, "radial gauge filled on its right");
+        check(img.luma(gx - ring, gy) < 60, "radial gauge empty on its left");
+    }
+
+    // The same frame without shadows: the shadowed ground is what got darker.
+    {
+        ts::gfx::QualitySettings flat = ts::gfx::qualitySettings(ts::gfx::Quality::High);
+        flat.shadowMapSize = 0;
+        renderer->setQualitySettings(flat);
+        ts::gfx::RenderList list =
+            ts::gfx::demo::demoScene(assets, W, H, 24, ts::gfx::demo::Weather::Sunny, 2 / 60.f);
+        ts::gfx::demo::addDemoHud(list, assets, W, H, 2 / 60.f);
+        renderer->render(list, W, H);
+        check(renderer->screenshot(outDir / "render_smoke_unshadowed.png"), "unshadowed screenshot written");
+        window->swapBuffers();
+        Image flatImg = readPng(outDir / "render_smoke_unshadowed.png");
+        int darker = 0, ground = 0;
+        if (flatImg.w == W && img.w == W)
+            for (int y = H / 2; y < H - 120; y += 2)
+                for (int x = 0; x < W; x += 2) {
+                    ++ground;
+                    darker += img.luma(x, y) + 25 < flatImg.luma(x, y);
+                }
+        check(darker > ground / 100 && darker < ground / 2, "shadows darken some of the ground (" +
+                                                                std::to_string(darker) + " of " +
+                                                                std::to_string(ground) + ")");
+        renderer->setQuality(ts::gfx::Quality::High);
+    }
+
+    // Into the sun: a small bright disc over a blue sky.
+    {
+        ts::gfx::RenderList list =
+            ts::gfx::demo::demoScene(assets, W, H, 0, ts::gfx::demo::Weather::Sunny, 0);
+        list.sky.cloudCover = 0;
+        list.camera.position = {0, 2, 0};
+        list.camera.target = list.camera.position - glm::normalize(list.sun.direction) * 10.0f;
+        renderer->render(list, W, H);
+        check(renderer->screenshot(outDir / "render_smoke_sun.png"), "sun screenshot written");
+        window->swapBuffers();
+        Image sun = readPng(outDir / "render_smoke_sun.png");
+        if (sun.w == W) {
+            check(sun.luma(W / 2, H / 2) > 240, "the sun's disc is bright at its centre");
+            const auto* beside = sun.at(W / 2, H / 2 + 70);
+            check(beside[2] > beside[0] + 20, "the sky just beside the disc is blue");
+        }
+    }
+
+    // Rain at night with sparks, Low quality (scaled 3D frame, no shadows).
+    renderer->setQuality(ts::gfx::Quality::Low);
+    ts::ParticleEmitter rain(ts::EmitterSettings::rain(), 11);
+    ts::ParticleEmitter sparks(ts::EmitterSettings::sparks(), 12);
+    for (int frame = 0; frame < 30; ++frame) {
+        window->pollEvents();
+        ts::gfx::RenderList list =
+            ts::gfx::demo::demoScene(assets, W, H, 24, ts::gfx::demo::Weather::Rain, frame / 60.f);
+        rain.follow(list.camera.position);
+        rain.update(1 / 30.f);
+        if (frame % 10 == 0) sparks.burst({-1.4f, 0.5f, 3.4f}, 40, {0.5f, 1, 1});
+        sparks.update(1 / 60.f);
+        list.particles.push_back({ts::ParticleLook::RainStreak, rain.particles()});
+        list.particles.push_back({ts::ParticleLook::Spark, sparks.particles()});
+        ts::gfx::demo::addDemoHud(list, assets, W, H, frame / 60.f);
+        renderer->render(list, window->width(), window->height());
+        if (frame == 29)
+            check(renderer->screenshot(outDir / "render_smoke_rain.png"), "rain screenshot written");
+        window->swapBuffers();
+    }
+    Image rainImg = readPng(outDir / "render_smoke_rain.png");
+    check(rainImg.w == W && distinctColours(rainImg) > 100, "rain frame is not blank");
+    if (rainImg.w == W && img.w == W)
+        check(rainImg.luma(W / 2, 150) < img.luma(W / 2, 150), "rain sky is darker");
+
+    // Night and snow, Medium.
+    renderer->setQuality(ts::gfx::Quality::Medium);
+    ts::ParticleEmitter snow(ts::EmitterSettings::snow(), 13);
+    for (int frame = 0; frame < 30; ++frame) {
+        ts::gfx::RenderList list =
+            ts::gfx::demo::demoScene(assets, W, H, 24, ts::gfx::demo::Weather::Night, frame / 60.f);
+        snow.follow(list.camera.position);
+        snow.update(1 / 10.f);
+        list.particles.push_back({ts::ParticleLook::SnowFlake, snow.particles()});
+        ts::gfx::demo::addDemoHud(list, assets, W, H, 0);
+        renderer->render(list, window->width(), window->height());
+        if (frame == 29)
+            check(renderer->screenshot(outDir / "render_smoke_night.png"), "night screenshot written");
+        window->swapBuffers();
+    }
+    Image night = readPng(outDir / "render_smoke_night.png");
+    check(night.w == W && distinctColours(night) > 100, "night frame is not blank");
+
+    std::printf("%s\n", failures == 0 ? "render smoke passed" : "render smoke FAILED");
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,201 @@
+// UI placement under a scaling canvas, hit-testing in draw order, and the controls' behaviour.
+#include <gtest/gtest.h>
+
+#include "platform/core/engine.h"
+#include "platform/data/scene_loader.h"
+#include "platform/ui/ui.h"
+
+namespace ts {
+namespace {
+
+class Clicks : public Component {
+  public:
+    std::vector<std::string> got;
+    void A() { got.push_back("A"); }
+    void B() { got.push_back("B"); }
+    void Flag(bool on) { got.push_back(on ? "on" : "off"); }
+    void Value(float v) { got.push_back(std::to_string(static_cast<int>(v * 100))); }
+};
+
+class UiTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        registerUiComponents();
+        static bool once = false;
+        if (!once) {
+            once = true;
+            ComponentRegistry::global()
+                .add<Clicks>("Clicks")
+                .method("A", &Clicks::A)
+                .method("B", &Clicks::B)
+                .method("Flag", &Clicks::Flag)
+                .method("Value", &Clicks::Value);
+        }
+        engine.input().setScreenSize({1280, 720});
+    }
+    void load(const std::string& objects) {
+        auto r = buildScene(
+            Json::parse(R"({"objects": [{"name": "Sink", "id": "sink", "components": [{"type": "Clicks"}]},
+            {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1920, 1080]}], "children": [)" +
+                        objects + "]}]}"),
+            "ui.json", "UI");
+        ASSERT_TRUE(r.errors.empty()) << r.message();
+        engine.setScene(std::move(r.scene));
+        ui = &engine.scene()->system<UiSystem>();
+        sink = engine.scene()->find("Sink")->GetComponent<Clicks>();
+    }
+    Engine engine;
+    UiSystem* ui = nullptr;
+    Clicks* sink = nullptr;
+};
+
+const char* kButtons = R"(
+    {"name": "Back", "position": [0, 0, 0], "components": [{"type": "RectTransform", "sizeDelta": [400, 200]},
+        {"type": "Image"}, {"type": "Button", "onClick": [{"target": "sink", "component": "Clicks", "method": "A"}]}]},
+    {"name": "Front", "position": [100, 0, 0], "components": [{"type": "RectTransform", "sizeDelta": [400, 200]},
+        {"type": "Image"}, {"type": "Button", "onClick": [{"target": "sink", "component": "Clicks", "method": "B"}]}]},
+    {"name": "Corner", "components": [{"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1],
+        "pivot": [1, 1], "sizeDelta": [200, 100]}, {"type": "Image"}]})";
+
+TEST_F(UiTest, CanvasScalesFromTheReferenceResolution) {
+    load(kButtons);
+    // 1280x720 against 1920x1080: two thirds whichever way it matches.
+    auto p = ui->placementOf(*engine.scene()->find("Corner"), {1280, 720});
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->scale, 2.0f / 3.0f, 1e-5f);
+    // Anchored to the top-right corner, whatever the window.
+    EXPECT_NEAR(p->screenRect.max.x, 1280.0f, 0.01f);
+    EXPECT_NEAR(p->screenRect.min.y, 0.0f, 0.01f);
+    EXPECT_NEAR(p->screenRect.size().x, 200.0f * 2.0f / 3.0f, 0.01f);
+    auto tall = ui->placementOf(*engine.scene()->find("Corner"), {720, 1560});
+    EXPECT_NEAR(tall->screenRect.max.x, 720.0f, 0.01f);
+    EXPECT_NEAR(tall->screenRect.min.y, 0.0f, 0.01f);
+}
+
+TEST_F(UiTest, HitTestPicksTheTopmostInDrawOrder) {
+    load(kButtons);
+    const float s = 2.0f / 3.0f;
+    const glm::vec2 centre(640, 360);
+    struct Case {
+        glm::vec2 at;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {centre + glm::vec2(-150 * s, 0), "Back"},  // only the back button is there
+        {centre + glm::vec2(50 * s, 0), "Front"},   // both: the later sibling is on top
+        {centre + glm::vec2(280 * s, 0), "Front"},  // only the front one
+        {centre + glm::vec2(0, 120 * s), nullptr},  // above both
+        {{1270, 10}, "Corner"},
+    };
+    for (const auto& c : cases) {
+        SceneObject* hit = ui->hitTest(c.at, {1280, 720});
+        EXPECT_EQ(hit ? hit->name() : std::string("none"), c.expected ? c.expected : "none");
+    }
+}
+
+TEST_F(UiTest, ClickByNameGoesThroughHitTesting) {
+    load(kButtons);
+    std::string why;
+    EXPECT_TRUE(ui->click("Front", {1280, 720}, &why)) << why;
+    // The back button's centre lies under the front one: the click is refused, not faked.
+    EXPECT_FALSE(ui->click("Back", {1280, 720}, &why));
+    EXPECT_NE(why.find("covered"), std::string::npos);
+    EXPECT_EQ(sink->got, std::vector<std::string>{"B"});
+    engine.scene()->find("Front")->GetComponent<Button>()->interactable = false;
+    ui->click("Front", {1280, 720});
+    EXPECT_EQ(sink->got.size(), 1u);
+}
+
+TEST_F(UiTest, ReleasingOutsideThePressedButtonDoesNotClick) {
+    load(kButtons);
+    engine.input().pointer({PointerEvent::Down, 0, {700, 360}});
+    engine.input().pointer({PointerEvent::Up, 0, {20, 20}});
+    ui->dispatch(engine.input());
+    EXPECT_TRUE(sink->got.empty());
+}
+
+TEST_F(UiTest, ButtonListenersCanBeAddedRemovedAndCleared) {
+    load(kButtons);
+    Button* b = engine.scene()->find("Front")->GetComponent<Button>();
+    int n = 0;
+    const int id = b->onClick.AddListener([&] { ++n; });
+    b->onClick.AddListener([&] { n += 10; });
+    b->onClick.Invoke();
+    b->onClick.RemoveListener(id);
+    b->onClick.Invoke();
+    b->onClick.RemoveAllListeners();
+    b->onClick.Invoke();
+    EXPECT_EQ(n, 21);
+    EXPECT_EQ(sink->got, (std::vector<std::string>{"B", "B", "B"}));  // wiring from the scene stays
+}
+
+TEST_F(UiTest, TogglesInAGroupKeepOneOn) {
+    load(R"({"name": "Group", "id": "g", "components": [{"type": "ToggleGroup"}]},
+        {"name": "T1", "components": [{"type": "Toggle", "group": "g", "isOn": true,
+            "onValueChanged": [{"target": "sink", "component": "Clicks", "method": "Flag"}]}]},
+        {"name": "T2", "components": [{"type": "Toggle", "group": "g"}]})");
+    auto* t1 = engine.scene()->find("T1")->GetComponent<Toggle>();
+    auto* t2 = engine.scene()->find("T2")->GetComponent<Toggle>();
+    t2->setIsOn(true);
+    EXPECT_FALSE(t1->isOn);
+    t2->setIsOn(false);  // the only one on stays on
+    EXPECT_TRUE(t2->isOn);
+    EXPECT_EQ(sink->got, std::vector<std::string>{"off"});
+}
+
+TEST_F(UiTest, SliderDragSetsTheValueAlongItsAxis) {
+    load(
+        R"({"name": "S", "components": [{"type": "RectTransform", "sizeDelta": [1000, 50]}, {"type": "Image"},
+        {"type": "Slider", "minValue": 0, "maxValue": 2, "fillRect": "fill",
+         "onValueChanged": [{"target": "sink", "component": "Clicks", "method": "Value"}]}],
+        "children": [{"name": "Fill", "id": "fill", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 1]}]}]})");
+    const float s = 2.0f / 3.0f;
+    engine.input().pointer({PointerEvent::Down, 0, {640 + 250 * s, 360}});
+    engine.input().pointer({PointerEvent::Move, 0, {2000, 360}});  // dragged past the end: clamped
+    engine.input().pointer({PointerEvent::Up, 0, {2000, 360}});
+    ui->dispatch(engine.input());
+    EXPECT_EQ(sink->got, (std::vector<std::string>{"150", "200"}));
+    EXPECT_FLOAT_EQ(engine.scene()->find("Fill")->GetComponent<RectTransform>()->anchorMax.x, 1.0f);
+}
+
+TEST_F(UiTest, InputFieldTakesTextUpToItsLimitAndEndsOnReturn) {
+    load(
+        R"({"name": "Name", "components": [{"type": "RectTransform", "sizeDelta": [600, 80]}, {"type": "Image"},
+        {"type": "InputField", "characterLimit": 4,
+         "onEndEdit": [{"target": "sink", "component": "Clicks", "method": "A"}]}]})");
+    auto* f = engine.scene()->find("Name")->GetComponent<InputField>();
+    ASSERT_TRUE(ui->click("Name", {1280, 720}));
+    EXPECT_TRUE(f->focused());
+    engine.input().typeText("hé!xyz");
+    ui->dispatch(engine.input());
+    EXPECT_EQ(f->text, "hé!x");  // four characters, the é kept whole
+    f->backspace();
+    EXPECT_EQ(f->text, "hé!");
+    engine.input().endFrame();
+    engine.input().keyDown(Key::Return);
+    ui->dispatch(engine.input());
+    EXPECT_FALSE(f->focused());
+    EXPECT_EQ(sink->got, std::vector<std::string>{"A"});
+}
+
+TEST_F(UiTest, EventTriggerReportsDownDragAndEndWithPositions) {
+    load(
+        R"({"name": "Wheel", "components": [{"type": "RectTransform", "sizeDelta": [300, 300]}, {"type": "Image"},
+        {"type": "EventTrigger",
+         "onPointerDown": [{"target": "sink", "component": "Clicks", "method": "A"}],
+         "onEndDrag": [{"target": "sink", "component": "Clicks", "method": "B"}]}]})");
+    auto* t = engine.scene()->find("Wheel")->GetComponent<EventTrigger>();
+    engine.input().pointer({PointerEvent::Down, 1, {640, 360}});
+    engine.input().pointer({PointerEvent::Move, 1, {700, 360}});
+    ui->dispatch(engine.input());
+    EXPECT_TRUE(t->dragging);
+    EXPECT_NEAR(t->position.x, 700 * 1.5f, 0.01f);
+    engine.input().endFrame();
+    engine.input().pointer({PointerEvent::Up, 1, {700, 360}});
+    ui->dispatch(engine.input());
+    EXPECT_FALSE(t->dragging);
+    EXPECT_EQ(sink->got, (std::vector<std::string>{"A", "B"}));
+}
+
+}  // namespace
+}  // namespace ts
