@@ -108,15 +108,13 @@ int runGame(const Options& o, std::ostream& out, std::ostream& err) {
     }
     std::optional<InputScriptPlayer> player;
     if (!o.inputFile.empty()) {
-        std::ifstream in(o.inputFile);
-        if (!in) {
+        const auto text = readWholeFile(o.inputFile);
+        if (!text) {
             err << "tightspot: cannot read input script " << o.inputFile << "\n";
             return 2;
         }
-        std::stringstream ss;
-        ss << in.rdbuf();
         std::string why;
-        auto script = parseInputScript(ss.str(), &why);
+        auto script = parseInputScript(*text, &why);
         if (!script) {
             err << "tightspot: " << o.inputFile << ": " << why << "\n";
             return 2;

@@ -8,8 +8,6 @@
 namespace ts {
 namespace {
 
-const std::set<std::string> kPlainKeys = {"name",     "id",       "tag",   "active",
-                                          "position", "rotation", "scale", "comment"};
 const std::set<std::string> kTemplateFileKeys = {"comment", "include", "templates", "materials"};
 
 std::string nameOf(const Json& j) {
