@@ -17,6 +17,7 @@
 #include "platform/physics/vehicle_controller.h"
 #include "platform/render/camera.h"
 #include "platform/render/drawables.h"
+#include "platform/ui/loader.h"
 #include "platform/ui/ui.h"
 #include "progress/economy.h"
 #include "progress/vehicle_data.h"
@@ -33,6 +34,7 @@ void registerAllComponents() {
     if (done) return;
     done = true;
     registerUiComponents();
+    registerSceneLoaderComponents();
     registerDebugComponents();
     registerAudioComponents();
     registerAnimationComponents();

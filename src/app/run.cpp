@@ -54,10 +54,15 @@ Options:
   --data-dir DIR      keep preferences and saves in DIR (default: $XDG_DATA_HOME/tightspot)
   --seed N            seed of the game's random numbers (default: 1)
   --screenshot PATH   render --frames N frames (default 60) in the window, then write a PNG
+  --size WxH          the window's size in pixels (default 1280x720; 720x1280 is a phone held
+                      upright); headless runs lay out the UI for this size too
   --autopilot         let the autopilot close the start panel and park the car (a level scene)
   --list-scenes       print the names of the scenes that can be loaded
   --help              show this help
 )";
+
+template <class T>
+bool parseNumber(const std::string& s, T& out);
 
 struct Options {
     bool headless = false;
@@ -70,7 +75,16 @@ struct Options {
     bool listScenes = false;
     std::string screenshot;
     bool autopilot = false;
+    int width = 1280, height = 720;
 };
+
+// "1280x720" -> 1280, 720; sizes a window can have.
+bool parseSize(const std::string& s, int& w, int& h) {
+    const auto x = s.find('x');
+    if (x == std::string::npos) return false;
+    if (!parseNumber(s.substr(0, x), w) || !parseNumber(s.substr(x + 1), h)) return false;
+    return w >= 64 && h >= 64 && w <= 16384 && h <= 16384;
+}
 
 template <class T>
 bool parseNumber(const std::string& s, T& out) {
@@ -137,6 +151,7 @@ int runGame(const Options& o, std::ostream& out, std::ostream& err) {
 
     Engine engine;
     engine.random().setSeed(o.seed);
+    engine.input().setScreenSize({static_cast<float>(o.width), static_cast<float>(o.height)});
     engine.setSceneSource(&source);
     engine.addFrameEndHook([] { prefs().flush(); });
 
@@ -165,6 +180,8 @@ int runGame(const Options& o, std::ostream& out, std::ostream& err) {
             run.screenshot = o.screenshot;
             run.fixedClock = !o.screenshot.empty() || player.has_value();
             run.script = player ? &*player : nullptr;
+            run.width = o.width;
+            run.height = o.height;
             const int status = g_windowLoop(engine, run, &why);
             if (status >= 0) {
                 prefs().flush();
@@ -235,6 +252,12 @@ int runTightSpot(const std::vector<std::string>& args, std::ostream& out, std::o
             if (!value(o.scene)) return 2;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return 2;
+        } else if (a == "--size") {
+            if (!value(v)) return 2;
+            if (!parseSize(v, o.width, o.height)) {
+                err << "tightspot: --size needs WIDTHxHEIGHT in pixels (64 to 16384), not \"" << v << "\"\n";
+                return 2;
+            }
         } else if (a == "--input") {
             if (!value(o.inputFile)) return 2;
         } else if (a == "--data-dir") {

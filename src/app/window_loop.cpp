@@ -6,18 +6,20 @@
 
 #include "platform/audio/audio_device.h"
 #include "platform/core/engine.h"
-#include "platform/input/input_script.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
+#include "platform/input/input_script.h"
+#include "platform/render/drawables.h"
 #include "platform/render/game_resources.h"
 #include "platform/render/renderer.h"
-#include "platform/render/window.h"
-#include "platform/render/drawables.h"
 #include "platform/render/scene_view.h"
+#include "platform/render/window.h"
 
 namespace ts {
 int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
     gfx::WindowConfig config;
+    config.width = run.width;
+    config.height = run.height;
     auto window = gfx::Window::create(config, noWindow);
     if (!window) return -1;
     auto renderer = gfx::Renderer::create(noWindow);

@@ -14,6 +14,7 @@ struct WindowRun {
     std::filesystem::path screenshot;  // written after the last frame when set
     bool fixedClock = false;           // 1/60 s frames instead of the real clock (screenshots, scripts)
     InputScriptPlayer* script = nullptr;
+    int width = 1280, height = 720;  // the window's size in pixels
 };
 
 // Returns the exit status, or -1 with the reason when no window can be opened.

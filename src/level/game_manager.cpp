@@ -128,6 +128,7 @@ void GameManager::stratpanel() {
 }
 
 void GameManager::Update() {
+    watchSceneLoad();
     if (!ready_ || pauseUpdate) return;
     // The clock runs while the level is being driven, stands still during a pause and while a
     // hurdle hit is being shown.
@@ -190,20 +191,14 @@ std::string GameManager::modeScene() const {
 
 void GameManager::Restart() {
     mutableTime().timeScale = 1.0f;
-    const std::string target = modeScene();
-    // A mode that selects no scene shows no loading overlay: the player stays where they are.
-    if (!target.empty()) {
-        setActive(Loading, true);
-        Engine::current().LoadScene(target);
-    }
+    loadScene(modeScene());
     ads().hideRectangleBanner();
 }
 
 void GameManager::Home() {
     mutableTime().timeScale = 1.0f;
-    setActive(Loading, true);
     prefs().setString(keys::State, keys::MainMenu);
-    Engine::current().LoadScene("Selection");
+    loadScene("Selection");
     ads().hideRectangleBanner();
     ads().showInterstitial();
 }
@@ -215,14 +210,30 @@ void GameManager::Next() {
     if (prefs().getString(keys::Mode, keys::CityMode) == keys::CityMode && levelNo == 20)
         target = "Selection";
     if (stored < static_cast<int>(Levels.size())) prefs().setInt(keys::Level, stored + 1);
-    if (!target.empty()) {
-        setActive(Loading, true);
-        Engine::current().LoadScene(target);
-    }
+    loadScene(target);
     if (vehicle)
         if (auto* rb = vehicle->GetComponent<Rigidbody>()) rb->setKinematic(false);
     ads().hideRectangleBanner();
     ads().showInterstitial();
+}
+
+void GameManager::loadScene(const std::string& target) {
+    // A scene that does not exist (or a mode that selects none) shows no loading cover: the player
+    // stays where they are, and a paused game goes on rather than sit under a dead dialogue.
+    if (target.empty() || !Engine::current().LoadScene(target)) {
+        if (gamePause) Resume();
+        return;
+    }
+    setActive(Loading, true);
+    loadAsked_ = true;
+}
+
+void GameManager::watchSceneLoad() {
+    // The asked-for scene was refused at the end of the last frame (a broken file): same as above.
+    if (!loadAsked_ || Engine::current().sceneChangePending()) return;
+    loadAsked_ = false;
+    setActive(Loading, false);
+    if (gamePause) Resume();
 }
 
 void GameManager::hitDamage(int value) {

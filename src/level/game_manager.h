@@ -97,11 +97,14 @@ class GameManager : public Component {
     void TimeCounter();
     // The scene of the stored mode, or empty for a mode that selects none.
     std::string modeScene() const;
+    void loadScene(const std::string& target);
+    void watchSceneLoad();
 
     bool pauseUpdate = false;
     bool pauseTime = false;
     bool ready_ = false;         // a level and a vehicle were found for the stored numbers
     bool clockRunning_ = false;  // from the closing of the start panel to the end of the level
+    bool loadAsked_ = false;     // a scene change was asked for and the Loading cover shown
 };
 
 void registerGameManagerComponents();

@@ -52,6 +52,10 @@ TEST(Cli, BadArgumentsGiveOneLineAndANonZeroStatus) {
         {{"--headless", "--frames", "1", "--data-dir", "/proc/definitely/not/here"},
          "cannot create data folder"},
         {{"--headless", "--input", "/nonexistent/script.txt"}, "cannot read input script"},
+        {{"--size", "720"}, "--size needs WIDTHxHEIGHT"},
+        {{"--size", "10x10"}, "--size needs WIDTHxHEIGHT"},
+        {{"--size", "720x1280x2"}, "--size needs WIDTHxHEIGHT"},
+        {{"--size", "-720x1280"}, "--size needs WIDTHxHEIGHT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

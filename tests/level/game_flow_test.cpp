@@ -266,6 +266,46 @@ TEST_F(City, AModeThatSelectsNoSceneShowsNoLoadingAndStays) {
     EXPECT_EQ(prefs().getInt("Level", 1), 2);  // Next still raises the level
 }
 
+// Scenes of the game folder, with some of them missing or broken.
+struct PartialSource : SceneSource {
+    JsonSceneSource real{gameDataFolder() / "scenes"};
+    std::string missing, broken;
+    bool exists(const std::string& name) const override { return name != missing && real.exists(name); }
+    std::unique_ptr<Build> begin(const std::string& name) override {
+        if (name != broken) return real.begin(name);
+        struct Refused : Build {
+            bool step() override { return false; }
+            float progress() const override { return 1.0f; }
+            std::unique_ptr<Scene> take(std::string* error) override {
+                *error = "broken on purpose";
+                return nullptr;
+            }
+        };
+        return std::make_unique<Refused>();
+    }
+};
+
+TEST_F(City, HomeToAMissingOrBrokenSelectionLeavesNoCoverAndNoPause) {
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "missing" : "broken");
+        PartialSource partial;
+        (missing ? partial.missing : partial.broken) = "Selection";
+        engine.setSceneSource(&partial);
+        start();
+        gm->Pause();
+        ASSERT_TRUE(engine.paused());
+        gm->Home();
+        engine.frame(kFrame);  // a broken file is refused at the end of this frame
+        engine.frame(kFrame);
+        EXPECT_EQ(gm, GameManager::Instance());  // same scene
+        EXPECT_FALSE(engine.paused());
+        EXPECT_FALSE(gm->gamePause);
+        EXPECT_FALSE(gm->PauseDialogue->activeInHierarchy());
+        EXPECT_EQ(engine.scene()->find("Loading"), nullptr);
+        engine.setSceneSource(&source);
+    }
+}
+
 TEST_F(City, NextRaisesTheStoredLevelUpToTheLastOneAndNeverPastIt) {
     struct Case {
         int stored, expected, played;

@@ -128,7 +128,8 @@ void Engine::runFrames(int count, float realSeconds) {
 void Engine::applySceneChange() {
     if (asyncBuild_) {
         const bool more = asyncBuild_->step();
-        asyncJob_->progress = std::min(asyncBuild_->progress(), 0.9f);
+        // Loading reports up to 0.9; the swap itself brings 1.
+        asyncJob_->progress = 0.9f * std::clamp(asyncBuild_->progress(), 0.0f, 1.0f);
         if (more) return;
         std::string error;
         auto built = asyncBuild_->take(&error);

@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "platform/audio/mixer.h"
-#include "platform/input/input.h"
 #include "platform/core/scene.h"
 #include "platform/core/services.h"
 #include "platform/core/time.h"
+#include "platform/input/input.h"
 
 namespace ts {
 
 // Progress of a scene loaded over several frames.
 struct SceneLoadJob {
     std::string name;
-    float progress = 0.0f;  // 0..1; 1 once the new scene runs
+    float progress = 0.0f;  // 0..0.9 while loading (as the work goes), 1 once the new scene runs
     bool done = false;
     bool failed = false;
 };

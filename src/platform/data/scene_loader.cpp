@@ -158,10 +158,44 @@ struct Builder {
             if (!j["children"].is_array())
                 ctx.error("\"children\" must be an array");
             else
-                for (size_t i = 0; i < j["children"].size(); ++i) readObject(j["children"][i], &o, path, i);
+                // Reversed onto the stack so they are built in file order.
+                for (size_t i = j["children"].size(); i-- > 0;)
+                    pending.push_back({&j["children"][i], &o, path, i});
         }
     }
+
+    // Objects still to build, innermost last: a work list rather than recursion, so a scene can be
+    // built a slice at a time across frames.
+    struct Pending {
+        const Json* json;
+        SceneObject* parent;
+        std::string parentPath;
+        size_t index;
+    };
+    std::vector<Pending> pending;
+    size_t built = 0;
+
+    // Builds up to `budget` objects; false once none are left.
+    bool buildSome(size_t budget) {
+        while (budget-- > 0 && !pending.empty()) {
+            Pending next = std::move(pending.back());
+            pending.pop_back();
+            readObject(*next.json, next.parent, next.parentPath, next.index);
+            ++built;
+        }
+        return !pending.empty();
+    }
 };
+
+size_t countObjects(const Json& objects) {
+    size_t n = 0;
+    if (!objects.is_array()) return 0;
+    for (auto& o : objects) {
+        ++n;
+        if (o.is_object() && o.contains("children")) n += countObjects(o["children"]);
+    }
+    return n;
+}
 
 std::map<std::string, SceneSectionExpander>& sectionExpanders() {
     static std::map<std::string, SceneSectionExpander> expanders;
@@ -294,56 +328,110 @@ Json expandScene(const Json& doc, const std::string& file, const std::filesystem
     return objects;
 }
 
+namespace {
+
+// A scene built in stages, so an asynchronous load can spread the work over frames and report how
+// far it has come: expand the file, build the objects a slice at a time, then resolve and check.
+class StagedSceneBuild {
+  public:
+    StagedSceneBuild(std::string file, std::string name, std::filesystem::path templates)
+        : file_(std::move(file)), name_(std::move(name)), templates_(std::move(templates)) {}
+
+    // False when the file is refused already.
+    bool expand(const Json& doc) {
+        objects_ = expandScene(doc, file_, templates_, result_.errors, &materials_);
+        if (!result_.errors.empty()) return false;
+        scene_ = std::make_unique<Scene>(name_);
+        b_ = std::make_unique<Builder>(Builder{*scene_, {}, {}, {}, 0});
+        b_->ctx.file = file_;
+        b_->ctx.objectPath = "materials";
+        for (auto& [mname, def] : materials_) {
+            Json withName = def;
+            if (withName.is_object()) withName["name"] = mname;
+            MaterialPtr m;
+            b_->ctx.fieldPath = {mname};
+            FieldCodec<MaterialPtr>::read(m, withName, b_->ctx);
+        }
+        b_->ctx.fieldPath.clear();
+        b_->ctx.objectPath.clear();
+        total_ = countObjects(objects_);
+        for (size_t i = objects_.size(); i-- > 0;) b_->pending.push_back({&objects_[i], nullptr, "", i});
+        return true;
+    }
+    // Builds up to `budget` objects; false once all are built.
+    bool buildSlice(size_t budget) { return b_->buildSome(budget); }
+    void finish() {
+        Builder& b = *b_;
+        b.ctx.objectPath.clear();
+        b.ctx.resolveAll(b.ids);
+        b.ctx.checkNames();
+        if (b.ctx.errors.empty()) {
+            std::function<void(SceneObject&)> check = [&](SceneObject& o) {
+                for (auto& c : o.components()) {
+                    const Component& comp = *c;
+                    const ComponentType* t = ComponentRegistry::global().find(typeid(comp));
+                    if (!t || !t->validate) continue;
+                    b.ctx.objectPath = o.path();
+                    b.ctx.component = t->name;
+                    t->validate(*c, b.ctx);
+                }
+                for (SceneObject* ch : o.children()) check(*ch);
+            };
+            for (SceneObject* root : scene_->roots()) check(*root);
+            b.ctx.objectPath.clear();
+            b.ctx.component.clear();
+        }
+        for (auto& e : b.ctx.errors) result_.errors.push_back(e);
+        if (!result_.errors.empty()) {
+            b_.reset();
+            scene_.reset();  // the half-built scene is dropped here; none of it ever ran
+            return;
+        }
+        b.ctx.commit();
+        b_.reset();
+        result_.scene = std::move(scene_);
+    }
+    // Share of the objects built so far, 0..1.
+    float builtShare() const {
+        if (!b_) return scene_ || result_.scene ? 1.0f : 0.0f;
+        return total_ == 0 ? 1.0f
+                           : std::min(1.0f, static_cast<float>(b_->built) / static_cast<float>(total_));
+    }
+    SceneLoadResult& result() { return result_; }
+
+  private:
+    std::string file_, name_;
+    std::filesystem::path templates_;
+    Json objects_;
+    std::vector<std::pair<std::string, Json>> materials_;
+    std::unique_ptr<Scene> scene_;
+    std::unique_ptr<Builder> b_;
+    size_t total_ = 0;
+    SceneLoadResult result_;
+};
+
+// Objects built per frame of an asynchronous load: small enough that a frame stays short on a slow
+// machine, large enough that a big scene loads in well under a second.
+constexpr size_t kObjectsPerSlice = 150;
+
+}  // namespace
+
 SceneLoadResult buildScene(const Json& doc, const std::string& file, const std::string& name,
                            const std::filesystem::path& templateFolder) {
-    SceneLoadResult r;
-    std::vector<std::pair<std::string, Json>> materials;
-    Json objects = expandScene(doc, file, templateFolder, r.errors, &materials);
-    if (!r.errors.empty()) return r;
-    auto scene = std::make_unique<Scene>(name);
-    Builder b{*scene, {}, {}};
-    b.ctx.file = file;
-    b.ctx.objectPath = "materials";
-    for (auto& [mname, def] : materials) {
-        Json withName = def;
-        if (withName.is_object()) withName["name"] = mname;
-        MaterialPtr m;
-        b.ctx.fieldPath = {mname};
-        FieldCodec<MaterialPtr>::read(m, withName, b.ctx);
+    StagedSceneBuild build(file, name, templateFolder);
+    if (build.expand(doc)) {
+        while (build.buildSlice(static_cast<size_t>(-1) / 2)) {
+        }
+        build.finish();
     }
-    b.ctx.fieldPath.clear();
-    b.ctx.objectPath.clear();
-    for (size_t i = 0; i < objects.size(); ++i) b.readObject(objects[i], nullptr, "", i);
-    b.ctx.objectPath.clear();
-    b.ctx.resolveAll(b.ids);
-    b.ctx.checkNames();
-    if (b.ctx.errors.empty()) {
-        std::function<void(SceneObject&)> check = [&](SceneObject& o) {
-            for (auto& c : o.components()) {
-                const Component& comp = *c;
-                const ComponentType* t = ComponentRegistry::global().find(typeid(comp));
-                if (!t || !t->validate) continue;
-                b.ctx.objectPath = o.path();
-                b.ctx.component = t->name;
-                t->validate(*c, b.ctx);
-            }
-            for (SceneObject* ch : o.children()) check(*ch);
-        };
-        for (SceneObject* root : scene->roots()) check(*root);
-        b.ctx.objectPath.clear();
-        b.ctx.component.clear();
-    }
-    for (auto& e : b.ctx.errors) r.errors.push_back(e);
-    if (!r.errors.empty()) return r;  // the half-built scene is dropped here; none of it ever ran
-    b.ctx.commit();
-    r.scene = std::move(scene);
-    return r;
+    return std::move(build.result());
 }
 
-SceneLoadResult loadSceneText(const std::string& text, const std::string& file, const std::string& name,
-                              const std::filesystem::path& templateFolder) {
+namespace {
+// Parses scene text into `doc`; the result carries the parse error, if any.
+SceneLoadResult parseSceneText(const std::string& text, const std::string& file, Json& doc) {
     SceneLoadResult r;
-    Json doc = Json::parse(text, nullptr, false, true);
+    doc = Json::parse(text, nullptr, false, true);
     if (doc.is_discarded()) {
         // Parse again with exceptions only to get the position of the fault.
         try {
@@ -355,8 +443,16 @@ SceneLoadResult loadSceneText(const std::string& text, const std::string& file, 
             return r;
         }
         r.errors.push_back(file + ": not valid JSON");
-        return r;
     }
+    return r;
+}
+}  // namespace
+
+SceneLoadResult loadSceneText(const std::string& text, const std::string& file, const std::string& name,
+                              const std::filesystem::path& templateFolder) {
+    Json doc;
+    SceneLoadResult r = parseSceneText(text, file, doc);
+    if (!r.errors.empty()) return r;
     return buildScene(doc, file, name, templateFolder);
 }
 
@@ -396,44 +492,82 @@ std::vector<std::string> JsonSceneSource::sceneNames() const {
 }
 
 namespace {
-// Three steps, one per frame when loading asynchronously: read, parse and build, then hand over.
+// One stage per frame when loading asynchronously: read, parse, expand, then the objects a slice
+// at a time, then the checks. Progress follows the work done, weighted by what each stage costs.
 class JsonBuild : public SceneSource::Build {
   public:
     JsonBuild(std::filesystem::path path, std::string name, std::filesystem::path templates)
-        : path_(std::move(path)), name_(std::move(name)), templates_(std::move(templates)) {}
+        : path_(std::move(path)), build_(path_.string(), std::move(name), std::move(templates)) {}
     bool step() override {
-        switch (stage_++) {
-            case 0: {
+        switch (stage_) {
+            case Stage::Read: {
                 auto text = readWholeFile(path_);
                 if (!text) {
-                    result_.errors.push_back(path_.string() + ": cannot open the scene file");
-                    stage_ = 3;
+                    build_.result().errors.push_back(path_.string() + ": cannot open the scene file");
+                    stage_ = Stage::Done;
                     return false;
                 }
                 text_ = std::move(*text);
+                stage_ = Stage::Parse;
                 return true;
             }
-            case 1:
-                result_ = loadSceneText(text_, path_.string(), name_, templates_);
+            case Stage::Parse: {
+                SceneLoadResult parsed = parseSceneText(text_, path_.string(), doc_);
                 text_.clear();
+                if (!parsed.errors.empty()) {
+                    build_.result() = std::move(parsed);
+                    stage_ = Stage::Done;
+                    return false;
+                }
+                stage_ = Stage::Expand;
+                return true;
+            }
+            case Stage::Expand:
+                stage_ = build_.expand(doc_) ? Stage::Objects : Stage::Done;
+                doc_ = Json();
+                return stage_ != Stage::Done;
+            case Stage::Objects:
+                if (!build_.buildSlice(kObjectsPerSlice)) stage_ = Stage::Check;
+                return true;
+            case Stage::Check:
+                build_.finish();
+                stage_ = Stage::Done;
                 return false;
-            default:
+            case Stage::Done:
                 return false;
         }
+        return false;
     }
-    float progress() const override { return stage_ == 0 ? 0.0f : stage_ == 1 ? 0.4f : 0.9f; }
+    float progress() const override {
+        switch (stage_) {
+            case Stage::Read:
+                return 0.0f;
+            case Stage::Parse:
+                return 0.05f;
+            case Stage::Expand:
+                return 0.2f;
+            case Stage::Objects:
+                return 0.3f + 0.6f * build_.builtShare();
+            case Stage::Check:
+                return 0.9f;
+            case Stage::Done:
+                return 1.0f;
+        }
+        return 1.0f;
+    }
     std::unique_ptr<Scene> take(std::string* error) override {
-        if (!result_.scene && error) *error = result_.message();
-        return std::move(result_.scene);
+        SceneLoadResult& r = build_.result();
+        if (!r.scene && error) *error = r.message();
+        return std::move(r.scene);
     }
 
   private:
+    enum class Stage { Read, Parse, Expand, Objects, Check, Done };
     std::filesystem::path path_;
-    std::string name_;
-    std::filesystem::path templates_;
+    StagedSceneBuild build_;
     std::string text_;
-    int stage_ = 0;
-    SceneLoadResult result_;
+    Json doc_;
+    Stage stage_ = Stage::Read;
 };
 }  // namespace
 
