@@ -22,6 +22,7 @@
 #include "progress/economy.h"
 #include "progress/vehicle_data.h"
 #include "settings/sounds.h"
+#include "widgets/animations.h"
 #include "widgets/bars.h"
 #include "widgets/counters.h"
 #include "widgets/dialogue.h"
@@ -47,6 +48,7 @@ void registerAllComponents() {
     registerCounterComponents();
     registerDialogueComponents();
     registerPresentationComponents();
+    registerAnimationWidgetComponents();
     registerTimeManagerComponents();
     registerTaskComponents();
     registerEconomyComponents();

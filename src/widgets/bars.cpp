@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/data/reflect.h"
 #include "widgets/number_text.h"
@@ -24,9 +23,13 @@ static void setBarLength(Scene& scene, SceneObject& bar, float x, TweenHandle& s
     bar.setLocalScale(s);
 }
 
-void logPointBar(float value) {
-    const long long points = std::llround(static_cast<double>(value)) / 10;
-    logLine("Point bar = " + std::to_string(points));
+void showPoints(SceneObject& bar, float value) {
+    const int count = bar.childCount();
+    // Halves to even, then whole tens; NaN lights nothing and a huge value lights them all.
+    const double whole =
+        std::isnan(value) ? 0.0 : std::nearbyint(std::clamp<double>(value, -1.0, 10.0 * count + 10));
+    const int lit = std::clamp(static_cast<int>(whole) / 10, 0, count);
+    for (int i = 0; i < count; ++i) bar.child(i)->SetActive(i < lit);
 }
 
 void iBar::setCurrentValue(float value) {
@@ -60,6 +63,7 @@ void iBar::UpDateUI() {
     if (Bars == BarType::Slider && currentBar) {
         if (auto* slider = currentBar->GetComponent<Slider>()) slider->setValue(c);
     }
+    if (Bars == BarType::PointBar) setPointBar(currentValue);
 }
 
 void iBar::setValue(float value) {
@@ -67,7 +71,7 @@ void iBar::setValue(float value) {
 }
 
 void iBar::setPointBar(float value) {
-    logPointBar(value);
+    showPoints(object(), value);
 }
 
 void Bar::setValue(float value) {
@@ -87,10 +91,11 @@ void Bar::SetBarValue(float value) {
     if (barType == BarType::Doubble && Bar2) tweenBarLength(scene(), *Bar2, v, 2 * t, *bar2Tween_);
     if (barType == BarType::DoubbleWithText && Bar2) tweenBarLength(scene(), *Bar2, v, t, *bar2Tween_);
     if (labelled && BarValue) BarValue->text = formatPercent(value);
+    if (barType == BarType::PointBar) setPointBar(value);
 }
 
 void Bar::setPointBar(float value) {
-    logPointBar(value);
+    showPoints(object(), value);
 }
 
 void registerBarComponents() {

@@ -71,8 +71,9 @@ class Bar : public Component {
 // Scales `bar` to (x, 1, 1) linearly over `seconds` of game time. A bar has one length at a time, so
 // the tween already moving it (held in `slot`) is dropped and the new one starts where it stood.
 void tweenBarLength(Scene& scene, SceneObject& bar, float x, float seconds, TweenHandle& slot);
-// The point bars draw nothing yet: the points out of ten go to the log.
-void logPointBar(float value);
+// A point bar is the bar object's own children: the first round(value) / 10 are lit (halves to
+// even, as many as there are), the rest switched off.
+void showPoints(SceneObject& bar, float value);
 
 void registerBarComponents();
 

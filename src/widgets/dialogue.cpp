@@ -9,6 +9,8 @@
 namespace ts {
 
 void Dialogue::ShowDialogue() {
+    // A close still pending from a hide just before would shut the dialogue we are opening.
+    CancelInvoke("setDefault");
     object().SetActive(true);
     if (HideTransition) HideTransition->SetActive(false);
     if (ShowTransition) ShowTransition->SetActive(true);

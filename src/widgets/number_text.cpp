@@ -8,6 +8,12 @@
 namespace ts {
 
 std::string formatWhole(float value) {
+    // Beyond a long long (and for inf or NaN) llround has no answer; print the float itself.
+    if (!(std::fabs(value) < 9.0e18f)) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(value));
+        return buf;
+    }
     const long long n = std::llround(static_cast<double>(value));
     return std::to_string(n);
 }
@@ -52,6 +58,27 @@ std::optional<double> parseNumber(std::string_view text) {
     }
     if (i != text.size()) return std::nullopt;
     return std::strtod(clean.c_str(), nullptr);
+}
+
+std::optional<double> parseGroupedNumber(std::string_view text) {
+    auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    auto sign = [](char c) { return c == '+' || c == '-'; };
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && sign(text.front())) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    } else if (!text.empty() && sign(text.back())) {
+        negative = text.back() == '-';
+        text.remove_suffix(1);
+    }
+    // The sign sits against the digits, and there is only one.
+    if (text.empty() || space(text.front()) || space(text.back())) return std::nullopt;
+    if (text.find_first_of("+-eE") != std::string_view::npos) return std::nullopt;
+    const auto n = parseNumber(text);
+    if (!n) return std::nullopt;
+    return negative ? -*n : *n;
 }
 
 }  // namespace ts

@@ -16,5 +16,8 @@ std::string formatPercent(float value);
 // Surrounding white space, a leading sign, thousands separators (','), a decimal point and an
 // exponent are accepted; anything else, or no digits at all, is not a number.
 std::optional<double> parseNumber(std::string_view text);
+// The plainer form a counting number reads: surrounding white space, one sign before or after the
+// digits, thousands separators (',') and a decimal point; no exponent.
+std::optional<double> parseGroupedNumber(std::string_view text);
 
 }  // namespace ts

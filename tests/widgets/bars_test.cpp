@@ -2,7 +2,6 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/core/log.h"
 #include "platform/ui/ui.h"
 #include "widget_scene.h"
 #include "widgets/bars.h"
@@ -197,12 +196,49 @@ TEST_F(BarTest, BarSetValueKeepsYAndZ) {
     EXPECT_EQ(obj("Bar1").localScale(), glm::vec3(0.45f, 2, 3));
 }
 
-TEST_F(BarTest, PointBarsLogTheirPointsOutOfTen) {
-    load(kBar + std::string(",") + R"({"name": "IBar", "components": [{"type": "iBar", "Bars": 5}]})");
-    LogCapture log;
-    comp<Bar>("Bar").setPointBar(45);
-    comp<iBar>("IBar").setPointBar(49.6f);
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Point bar = 4", "Point bar = 5"}));
+// Ten points under each bar; every other one starts lit so both switching on and off show.
+std::string pointBars() {
+    std::string points;
+    for (int i = 0; i < 10; ++i)
+        points += std::string(i ? "," : "") + R"({"name": "P)" + std::to_string(i) + R"(", "active": )" +
+                  (i % 2 ? "false" : "true") + "}";
+    return R"({"name": "IBar", "components": [{"type": "iBar", "Bars": "PointBar"}], "children": [)" +
+           points + R"(]}, {"name": "Bar", "components": [{"type": "Bar", "barType": "PointBar"}],
+           "children": [)" +
+           points + "]}";
+}
+
+TEST_F(BarTest, PointBarsLightTheirFirstPointsByTensAndSwitchTheRestOff) {
+    struct Case {
+        float value;
+        int lit;
+    };
+    const Case cases[] = {{100, 10}, {9.4f, 0}, {9.5f, 1},          {55, 5}, {49.6f, 5}, {45, 4},
+                          {250, 10}, {-20, 0},  {std::nanf(""), 0}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        for (const char* name : {"IBar", "Bar"}) {
+            for (int way = 0; way < 2; ++way) {  // setPointBar, then the style's own redraw
+                SCOPED_TRACE(std::string(name) + (way ? " redraw" : " setPointBar"));
+                load(pointBars());
+                if (std::string(name) == "IBar") {
+                    auto& b = comp<iBar>(name);
+                    way ? b.setCurrentValue(c.value) : b.setPointBar(c.value);
+                } else {
+                    auto& b = comp<Bar>(name);
+                    way ? b.SetBarValue(c.value) : b.setPointBar(c.value);
+                }
+                if (way && !(c.value <= 100) && std::string(name) == "IBar") continue;  // dropped
+                int lit = 0;
+                for (int i = 0; i < 10; ++i) {
+                    const bool on = obj(name).child(i)->activeSelf();
+                    EXPECT_EQ(on, i < c.lit) << "point " << i;
+                    lit += on;
+                }
+                EXPECT_EQ(lit, c.lit);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -102,6 +102,24 @@ TEST_F(DialogueTest, ShowingDuringTheHideSlideTurnsTheBodyBack) {
     EXPECT_NEAR(bodyY(), 0, 1e-3f);
 }
 
+TEST_F(DialogueTest, ShowingAgainRightAfterAHideKeepsTheDialogueOpen) {
+    for (int framesBetween : {0, 5, 9}) {
+        SCOPED_TRACE(framesBetween);
+        loadDialogue();
+        dialogue->ShowDialogue();
+        run(0.3f, 0.01f);
+        dialogue->HideDialogue();
+        engine.runFrames(framesBetween, 0.01f);
+        dialogue->ShowDialogue();
+        run(0.5f, 0.01f);
+        EXPECT_EQ(state(), (S{true, true, false})) << "closed by the hide before";
+        EXPECT_NEAR(bodyY(), 0, 1e-3f);
+        dialogue->HideDialogue();  // and a later hide still closes it
+        run(0.12f, 0.01f);
+        EXPECT_FALSE(obj("Popup").activeSelf());
+    }
+}
+
 TEST_F(DialogueWiringTest, DialogueWithoutTransitionsOnlySwitchesItsRoot) {
     load(R"({"name": "Popup", "active": false, "components": [{"type": "Dialogue"}],
              "children": [{"name": "Body", "position": [0, -700, 0]}]},
