@@ -17,11 +17,12 @@
 #include "platform/physics/vehicle_controller.h"
 #include "platform/render/camera.h"
 #include "platform/render/drawables.h"
+#include "platform/render/vehicle_model.h"
 #include "platform/ui/loader.h"
 #include "platform/ui/ui.h"
 #include "progress/economy.h"
 #include "progress/vehicle_data.h"
-#include "settings/sounds.h"
+#include "settings/settings.h"
 #include "widgets/animations.h"
 #include "widgets/bars.h"
 #include "widgets/counters.h"
@@ -43,6 +44,7 @@ void registerAllComponents() {
     registerPhysicsComponents();
     registerVehicleComponents();
     registerRenderComponents();
+    registerVehicleModelComponents();
     registerVehicleDataComponents();
     registerBarComponents();
     registerCounterComponents();
@@ -59,7 +61,7 @@ void registerAllComponents() {
     registerAutopilotComponents();
     registerCameraManagerComponents();
     registerVehicleHitComponents();
-    registerSoundsComponents();
+    registerSettingsComponents();
     registerLevelSection();
 }
 

@@ -19,6 +19,7 @@
 #include "platform/prefs/prefs_cli.h"
 #include "platform/ui/ui.h"
 #include "progress/vehicles_cli.h"
+#include "settings/settings.h"
 
 namespace ts {
 
@@ -147,6 +148,7 @@ int runGame(const Options& o, std::ostream& out, std::ostream& err) {
     setLogConsole(LogConsole::Stdout);
     setLogFile(dataFolder() / "tightspot.log");
     openPreferences();
+    applyStoredQuality();
     registerAllComponents();
 
     Engine engine;

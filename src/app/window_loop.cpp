@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/audio/audio_device.h"
 #include "platform/core/engine.h"
@@ -32,6 +33,7 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
     input.setScreenSize({static_cast<float>(window->width()), static_cast<float>(window->height())});
     Uint64 last = SDL_GetPerformanceCounter();
     const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+    std::optional<QualityLevel> applied;  // the settings dialogue may change it any frame
     for (long long frame = 0; run.frames < 0 || frame < run.frames; ++frame) {
         for (const gfx::WindowEvent& e : window->pollEvents()) {
             switch (e.type) {
@@ -72,7 +74,10 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
         if (run.fixedClock) dt = 1.0f / 60.0f;
         engine.frame(std::clamp(dt, 0.0f, 0.25f));
         if (engine.app().quitRequested() || !engine.scene()) break;
-        renderer->setQuality(qualityLevel() == QualityLevel::High ? gfx::Quality::High : gfx::Quality::Low);
+        if (qualityLevel() != applied) {
+            applied = qualityLevel();
+            renderer->setQualitySettings(gfx::qualitySettings(*applied));
+        }
         const int w = window->width(), h = window->height();
         buildRenderList(*engine.scene(), {static_cast<float>(w), static_cast<float>(h)}, resources, list);
         renderer->render(list, w, h);

@@ -18,7 +18,7 @@ namespace ts {
 namespace {
 
 constexpr float kCell = 0.5f;
-constexpr float kApproach = 7.5f;  // straight run into the bay
+constexpr float kApproach = 7.5f;  // straight run into the bay, at least
 
 glm::vec2 ground(glm::vec3 p) {
     return {p.x, p.z};
@@ -38,7 +38,7 @@ struct Footprint {
     }
 };
 
-std::vector<Footprint> footprints(Scene& scene, SceneObject& car) {
+std::vector<Footprint> footprints(Scene& scene, SceneObject& car, float height) {
     std::vector<Footprint> out;
     for (Collider* c : scene.findComponents<Collider>()) {
         if (c->isTrigger || !c->isActiveAndEnabled()) continue;
@@ -51,12 +51,13 @@ std::vector<Footprint> footprints(Scene& scene, SceneObject& car) {
             const glm::vec3 half = box->size * s * 0.5f;
             const glm::vec3 centre = o.transformPoint(box->center);
             const glm::vec3 up = q * glm::vec3(0, 1, 0);
-            // Only what stands at car height: the ground (its top below the wheels) is not in the way.
+            // Only what stands at the vehicle's height: the ground (its top below the wheels) is not
+            // in the way, nor what it passes under.
             const float top = centre.y + std::abs(up.y) * half.y +
                               std::abs((q * glm::vec3(1, 0, 0)).y) * half.x +
                               std::abs((q * glm::vec3(0, 0, 1)).y) * half.z;
             const float bottom = centre.y - (top - centre.y);
-            if (top < 0.15f || bottom > 1.6f) continue;
+            if (top < 0.15f || bottom > height) continue;
             f.centre = ground(centre);
             glm::vec3 ax = q * glm::vec3(1, 0, 0), az = q * glm::vec3(0, 0, 1);
             f.axisX = glm::normalize(glm::vec2(ax.x, ax.z) + glm::vec2(1e-6f, 0));
@@ -146,6 +147,45 @@ Parking* bayOf(GameManager& gm) {
 
 }  // namespace
 
+Autopilot::Build Autopilot::measure(VehicleController& vehicle) {
+    Build b;
+    if (VehicleSim* sim = vehicle.sim()) {
+        float front = 0.0f, rear = 1e9f;
+        int steered = 0;
+        for (const WheelParams& w : sim->params().wheels) {
+            if (w.steered) {
+                front += w.position.z;
+                ++steered;
+            } else {
+                rear = std::min(rear, w.position.z);
+            }
+        }
+        if (steered > 0 && rear < 1e8f) {
+            b.rearAxle = rear;
+            b.wheelbase = std::max(front / static_cast<float>(steered) - rear, 0.5f);
+        }
+    }
+    SceneObject& car = vehicle.object();
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (BoxCollider* box : car.GetComponentsInChildren<BoxCollider>()) {
+        if (box->isTrigger) continue;
+        const glm::vec3 half = box->size * 0.5f;
+        for (int corner = 0; corner < 8; ++corner) {
+            const glm::vec3 local(corner & 1 ? half.x : -half.x, corner & 2 ? half.y : -half.y,
+                                  corner & 4 ? half.z : -half.z);
+            const glm::vec3 p = car.inverseTransformPoint(box->object().transformPoint(box->center + local));
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+    }
+    if (hi.x >= lo.x) {
+        b.halfWidth = std::max(hi.x, -lo.x);
+        b.halfLength = std::max(hi.z, -lo.z);
+        b.height = hi.y;
+    }
+    return b;
+}
+
 void Autopilot::Start() {
     gm_ = GameManager::Instance();
 }
@@ -170,20 +210,24 @@ bool Autopilot::plan() {
     Parking* bay = gm ? bayOf(*gm) : nullptr;
     if (!gm || !gm->vehicle || !bay) return false;
     SceneObject& car = *gm->vehicle;
+    if (VehicleController* vc = gm->playerCarController.get()) build_ = measure(*vc);
     const glm::vec2 start = ground(car.position());
     const glm::vec2 goal = ground(bay->object().position());
     glm::vec2 along = ground(bay->object().forward());
     along = glm::normalize(along + glm::vec2(0, 1e-6f));
-    const glm::vec2 approach = goal - along * kApproach;
+    // Long enough for the whole vehicle to come in straight.
+    const float run = std::max(kApproach, build_.halfLength + build_.wheelbase + 2.0f);
+    const glm::vec2 approach = goal - along * run;
 
-    const auto obstacles = footprints(scene(), car);
+    const auto obstacles = footprints(scene(), car, build_.height);
     glm::vec2 lo = glm::min(glm::min(start, goal), approach) - glm::vec2(15.0f);
     glm::vec2 hi = glm::max(glm::max(start, goal), approach) + glm::vec2(15.0f);
     // Plan wide of the obstacles first, so corners are not cut; squeeze closer only when there is
     // no other way.
     Grid g;
     std::vector<glm::ivec2> cells;
-    for (float margin : {clearance + 0.7f, clearance}) {
+    const float clearance = build_.halfWidth + margin;
+    for (float keep : {clearance + 0.7f, clearance}) {
         g = Grid{};
         g.origin = lo;
         g.w = static_cast<int>((hi.x - lo.x) / kCell) + 1;
@@ -193,7 +237,7 @@ bool Autopilot::plan() {
             for (int x = 0; x < g.w; ++x) {
                 const glm::vec2 p = g.centre({x, y});
                 for (const Footprint& f : obstacles)
-                    if (f.distance(p) < margin) {
+                    if (f.distance(p) < keep) {
                         g.blocked[static_cast<size_t>(y * g.w + x)] = 1;
                         break;
                     }
@@ -204,7 +248,7 @@ bool Autopilot::plan() {
             if (g.inside(c.x, c.y)) g.blocked[static_cast<size_t>(c.y * g.w + c.x)] = 0;
         };
         clear(start);
-        for (float t = 0; t <= kApproach; t += kCell * 0.5f) clear(approach + along * t);
+        for (float t = 0; t <= run; t += kCell * 0.5f) clear(approach + along * t);
         cells = search(g, g.cell(start), g.cell(approach));
         if (!cells.empty()) break;
     }
@@ -249,14 +293,17 @@ VehicleInput Autopilot::drive(VehicleController& vc, float dt) {
         }
     }
     const float remaining = static_cast<float>(path_.size() - 1 - progress_) * 0.5f;
-    const float lookahead = std::clamp(remaining, 1.5f, 3.2f);
+    // A longer wheelbase looks further ahead, or it weaves.
+    const float reach = std::max(1.0f, build_.wheelbase / 2.55f);
+    const float lookahead = std::clamp(remaining, 1.5f * reach, 3.2f * reach);
     size_t target = progress_;
     while (target + 1 < path_.size() && glm::length(path_[target] - pos) < lookahead) ++target;
+    // Pure pursuit from the rear axle, which is what the front wheels turn the vehicle about.
+    const glm::vec3 axle = car.transformPoint({0.0f, 0.0f, build_.rearAxle});
     const glm::vec3 local =
-        car.inverseTransformDirection(glm::vec3(path_[target].x, 0, path_[target].y) - car.position());
+        car.inverseTransformDirection(glm::vec3(path_[target].x, 0, path_[target].y) - axle);
     const float l2 = std::max(local.x * local.x + local.z * local.z, 0.25f);
-    const float wheelbase = 2.55f;
-    const float delta = std::atan2(2.0f * wheelbase * local.x, l2);  // + turns left (+X is the car's left)
+    const float delta = std::atan2(2.0f * build_.wheelbase * local.x, l2);  // + turns left (+X is the left)
     const float maxSteer = glm::radians(vc.tuning.maxSteerLowDeg);
     VehicleInput in;
     in.gear = Gear::Drive;
@@ -342,7 +389,7 @@ void registerAutopilotComponents() {
         .add<Autopilot>("Autopilot")
         .field("cruiseKmh", &Autopilot::cruiseKmh)
         .field("finalKmh", &Autopilot::finalKmh)
-        .field("clearance", &Autopilot::clearance);
+        .field("margin", &Autopilot::margin);
 }
 
 }  // namespace ts

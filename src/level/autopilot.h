@@ -1,8 +1,9 @@
 #pragma once
 // Drives the player's vehicle into its bay with the player's own inputs (throttle, brake, steer,
 // gear): it closes the start panel with a tap on its button, plans a path around the level's
-// obstacles on a grid, follows it at parking speed and backs out of dead ends. It proves levels
-// winnable headless.
+// obstacles on a grid, follows it at parking speed and backs out of dead ends. Its clearances, its
+// run into the bay and its steering follow the driven vehicle's size and wheelbase. It proves
+// levels winnable headless.
 #include <optional>
 #include <vector>
 
@@ -18,7 +19,16 @@ class Autopilot : public Component {
   public:
     float cruiseKmh = 9.0f;
     float finalKmh = 4.0f;
-    float clearance = 1.35f;  // metres kept from obstacles while planning (half a car and a margin)
+    float margin = 0.5f;  // metres kept between the vehicle's sides and obstacles while planning
+
+    // What the autopilot reads of the vehicle it drives: its wheels and its solid colliders.
+    struct Build {
+        float wheelbase = 2.55f;
+        float rearAxle = -1.25f;  // along the vehicle from its origin
+        float halfWidth = 0.85f, halfLength = 2.0f;
+        float height = 1.6f;
+    };
+    static Build measure(VehicleController& vehicle);
 
     void Start() override;
     void Update() override;
@@ -36,6 +46,7 @@ class Autopilot : public Component {
 
     Phase phase_ = Phase::WaitPanel;
     Ref<GameManager> gm_;
+    Build build_;
     std::vector<glm::vec2> path_;  // ground points (x, z), ending at the bay centre
     size_t progress_ = 0;
     float stuckTime_ = 0.0f, recoverTime_ = 0.0f, recoverSteer_ = 0.0f;

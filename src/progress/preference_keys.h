@@ -94,4 +94,18 @@ constexpr const PlayMode* findPlayMode(std::string_view mode) {
     return nullptr;
 }
 
+// Every key above, for checks that a name the scene data turns into a key (a level tile's name)
+// cannot overwrite one of them. A new key goes here too; a test compares this list with the file.
+inline constexpr std::array AllKeys = {
+    // clang-format off
+    Cash, Gold, Points, Star,
+    Mode, Level, Vehicle, Weather,
+    UnlockedEasyLevels, UnlockedMediumLevels, UnlockedHardLevels, UnlockedLevels,
+    LevelEarning, LevelPoints, LevelTime, LevelStatus,
+    FirstTime, FirstTimeCar, FirstTimeGame,
+    Controls, Sound, Quality, ShowSettingDialogue,
+    State, RateUs, PlayerName,
+    // clang-format on
+};
+
 }  // namespace ts::keys

@@ -1,8 +1,8 @@
 #include "settings/sounds.h"
 
 #include "platform/core/engine.h"
-#include "platform/prefs/prefs.h"
 #include "platform/data/reflect.h"
+#include "platform/prefs/prefs.h"
 #include "progress/preference_keys.h"
 
 namespace ts {
@@ -31,7 +31,10 @@ void registerSoundsComponents() {
         .field("fxSounds", &Sounds::fxSounds)
         .method("SetAudioListener", &Sounds::SetAudioListener)
         .method("SoundOn", &Sounds::SoundOn)
-        .method("SoundOff", &Sounds::SoundOff);
+        .method("SoundOff", &Sounds::SoundOff)
+        .method("SetBackgroundSound", &Sounds::SetBackgroundSound)
+        .method("SetSoundEffects", &Sounds::SetSoundEffects);
+    ComponentRegistry::global().add<SoundManager>("SoundManager");
 }
 
 }  // namespace ts

@@ -22,6 +22,9 @@ class Sounds : public Component {
     void SetSoundEffects() {}
 };
 
+// The level's game manager holds one; it has nothing to do.
+class SoundManager : public Component {};
+
 void registerSoundsComponents();
 
 }  // namespace ts

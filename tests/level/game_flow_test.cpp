@@ -252,7 +252,7 @@ TEST_F(City, StoredNumbersOutsideTheListsPlayTheFirstLevelAndVehicle) {
     EXPECT_EQ(gm->vehicleNo, 1);
     EXPECT_EQ(prefs().getInt("Level", 0), 99);  // the key is not rewritten
     EXPECT_EQ(log.count("Stored level 99 is not in this scene (1 to 5); playing level 1"), 1);
-    EXPECT_EQ(log.count("Stored vehicle -3 is not in this scene (1 to 1); playing vehicle 1"), 1);
+    EXPECT_EQ(log.count("Stored vehicle -3 is not in this scene (1 to 8); playing vehicle 1"), 1);
 }
 
 TEST_F(City, AModeThatSelectsNoSceneShowsNoLoadingAndStays) {

@@ -53,11 +53,41 @@ bool TouchInputPanel::anyHeld() const {
 
 // ---- scene manager ------------------------------------------------------------------------------
 
+namespace {
+// The data names the camera's object, which gives the field its first component: look on the object.
+ChaseCamera* chaseCameraOf(const Ref<Component>& camera) {
+    return camera ? camera->GetComponent<ChaseCamera>() : nullptr;
+}
+
+// How far the vehicle's solid colliders reach past a car's: half a length of 2.1 m, a top at 1.6 m.
+glm::vec2 beyondACar(const VehicleController& vehicle) {
+    const SceneObject& o = vehicle.object();
+    float halfLength = 0.0f, top = 0.0f;
+    // Children may not count as active yet while the vehicle itself is being switched on.
+    for (BoxCollider* box : o.GetComponentsInChildren<BoxCollider>(true)) {
+        if (box->isTrigger || !box->enabled()) continue;
+        for (float z : {-0.5f, 0.5f})
+            for (float y : {-0.5f, 0.5f}) {
+                const glm::vec3 p = o.inverseTransformPoint(
+                    box->object().transformPoint(box->center + box->size * glm::vec3(0, y, z)));
+                halfLength = std::max(halfLength, std::abs(p.z));
+                top = std::max(top, p.y);
+            }
+    }
+    return {std::max(0.0f, halfLength - 2.1f), std::max(0.0f, top - 1.6f)};
+}
+}  // namespace
 
 void VehicleSceneManager::RegisterPlayerVehicle(VehicleController* vehicle, bool mayControl) {
     playerVehicle = vehicle;
     if (vehicle) vehicle->canControl = mayControl;
-    if (auto* chase = dynamic_cast<ChaseCamera*>(playerCamera.get())) {
+    if (ChaseCamera* chase = chaseCameraOf(playerCamera)) {
+        Framing& f = *framing_;
+        if (!f.known) f = {true, chase->distance, chase->height, chase->lookHeight};
+        const glm::vec2 more = vehicle ? beyondACar(*vehicle) : glm::vec2(0.0f);
+        chase->distance = f.distance + 1.1f * more.x;
+        chase->height = f.height + 0.9f * more.y + 0.15f * more.x;
+        chase->lookHeight = f.lookHeight + 0.5f * more.y;
         chase->target = vehicle ? &vehicle->object() : nullptr;
         chase->snap();
     }
@@ -66,7 +96,11 @@ void VehicleSceneManager::RegisterPlayerVehicle(VehicleController* vehicle, bool
 void VehicleSceneManager::DeRegisterPlayerVehicle() {
     if (VehicleController* v = playerVehicle.get()) v->canControl = false;
     playerVehicle.reset();
-    if (auto* chase = dynamic_cast<ChaseCamera*>(playerCamera.get())) chase->target.reset();
+    if (ChaseCamera* chase = chaseCameraOf(playerCamera)) chase->target.reset();
+}
+
+void VehicleSceneManager::ToggleGear() {
+    if (VehicleController* v = playerVehicle.get()) v->ToggleGear();
 }
 
 // ---- controller ---------------------------------------------------------------------------------
@@ -76,6 +110,14 @@ std::vector<WheelCollider*> VehicleController::wheels() const {
     for (auto& w : run_->wheels)
         if (w) out.push_back(w.get());
     return out;
+}
+
+void VehicleController::OnEnable() {
+    VehicleSceneManager* m = scene().manager<VehicleSceneManager>();
+    if (!m) return;
+    const VehicleController* current = m->playerVehicle.get();
+    if (!current || (current != this && !current->object().activeInHierarchy()))
+        m->RegisterPlayerVehicle(this, canControl);
 }
 
 void VehicleController::Start() {
@@ -241,7 +283,8 @@ void registerVehicleComponents() {
         .field("tiltSensitivity", &TouchInputPanel::tiltSensitivity);
     reg.add<VehicleSceneManager>("VehicleSceneManager")
         .field("playerVehicle", &VehicleSceneManager::playerVehicle)
-        .field("playerCamera", &VehicleSceneManager::playerCamera);
+        .field("playerCamera", &VehicleSceneManager::playerCamera)
+        .method("ToggleGear", &VehicleSceneManager::ToggleGear);
     reg.add<VehicleReadout>("VehicleReadout").field("vehicle", &VehicleReadout::vehicle);
     reg.record<TorquePoint>("TorquePoint")
         .field("rpm", &TorquePoint::rpm)

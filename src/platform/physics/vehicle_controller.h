@@ -64,14 +64,27 @@ class TouchInputPanel : public Component {
 
 class VehicleController;
 
-// Which vehicle the player drives; the level's cameras and touch panel follow it.
+// Which vehicle the player drives; the level's cameras and touch panel follow it. A scene that holds
+// several vehicles and shows one leaves `playerVehicle` empty: the first vehicle to come into play
+// registers itself.
 class VehicleSceneManager : public Component {
   public:
     Ref<VehicleController> playerVehicle;
     Ref<Component> playerCamera;  // a ChaseCamera pointed at the player vehicle
 
+    // Points the chase camera at the vehicle, backed off and raised for one longer or taller than a
+    // car so that all of it stays in view.
     void RegisterPlayerVehicle(VehicleController* vehicle, bool mayControl);
     void DeRegisterPlayerVehicle();
+    // For an on-screen gear button: the player vehicle's gear.
+    void ToggleGear();
+
+  private:
+    struct Framing {
+        bool known = false;
+        float distance = 0.0f, height = 0.0f, lookHeight = 0.0f;  // as authored, for a car
+    };
+    NotCopied<Framing> framing_;
 };
 
 class VehicleController : public Component {
@@ -97,6 +110,8 @@ class VehicleController : public Component {
     VehicleSim* sim() { return run_->sim.get(); }
     std::vector<WheelCollider*> wheels() const;
 
+    // Becomes the player vehicle when the scene's vehicle manager has none in play.
+    void OnEnable() override;
     void Start() override;
     void FixedUpdate() override;
     void LateUpdate() override;

@@ -1,5 +1,7 @@
 #include "platform/render/drawables.h"
 
+#include <algorithm>
+
 #include "platform/core/engine.h"
 #include "platform/data/reflect.h"
 #include "platform/render/camera.h"
@@ -13,7 +15,10 @@ QualityLevel qualityLevel() {
     return g_quality;
 }
 void setQualityLevel(QualityLevel level) {
-    g_quality = level;
+    g_quality = static_cast<QualityLevel>(std::clamp(static_cast<int>(level), 0, kQualityLevelCount - 1));
+}
+bool qualityDrawsShadows(QualityLevel level) {
+    return level != QualityLevel::Low;
 }
 
 Environment* Environment::current(const Scene& scene) {
@@ -57,13 +62,21 @@ void registerRenderComponents() {
                                            {"Cylinder", MeshKind::Cylinder},
                                            {"Capsule", MeshKind::Capsule},
                                            {"Plane", MeshKind::Plane},
-                                           {"Wheel", MeshKind::Wheel}});
+                                           {"Wheel", MeshKind::Wheel},
+                                           {"VehicleBody", MeshKind::VehicleBody},
+                                           {"VehicleGlass", MeshKind::VehicleGlass},
+                                           {"VehicleTrim", MeshKind::VehicleTrim},
+                                           {"VehicleLamps", MeshKind::VehicleLamps},
+                                           {"VehicleTailLamps", MeshKind::VehicleTailLamps}});
     reg.enumeration<SkyKind>(
         "SkyKind", {{"Gradient", SkyKind::Gradient}, {"Day", SkyKind::Day}, {"Night", SkyKind::Night}});
     reg.enumeration<ParticleEffect>(
         "ParticleEffect",
         {{"Rain", ParticleEffect::Rain}, {"Snow", ParticleEffect::Snow}, {"Sparks", ParticleEffect::Sparks}});
-    reg.enumeration<QualityLevel>("QualityLevel", {{"Low", QualityLevel::Low}, {"High", QualityLevel::High}});
+    reg.enumeration<QualityLevel>("QualityLevel", {{"Ultra", QualityLevel::Ultra},
+                                                   {"VeryHigh", QualityLevel::VeryHigh},
+                                                   {"High", QualityLevel::High},
+                                                   {"Low", QualityLevel::Low}});
     reg.add<MeshRenderer>("MeshRenderer")
         .field("mesh", &MeshRenderer::mesh)
         .field("params", &MeshRenderer::params)

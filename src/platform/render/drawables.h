@@ -13,8 +13,22 @@
 
 namespace ts {
 
-// Primitive meshes, sized by the object's scale (unit sizes) or by `params`.
-enum class MeshKind { Box = 0, RoundedBox = 1, Sphere = 2, Cylinder = 3, Capsule = 4, Plane = 5, Wheel = 6 };
+// Primitive meshes, sized by the object's scale (unit sizes) or by `params`. The Vehicle* kinds are
+// the parts a VehicleModel builds under itself, shaped by that model (vehicle_model.h).
+enum class MeshKind {
+    Box = 0,
+    RoundedBox = 1,
+    Sphere = 2,
+    Cylinder = 3,
+    Capsule = 4,
+    Plane = 5,
+    Wheel = 6,
+    VehicleBody = 7,
+    VehicleGlass = 8,
+    VehicleTrim = 9,
+    VehicleLamps = 10,
+    VehicleTailLamps = 11,
+};
 
 class MeshRenderer : public Component {
   public:
@@ -84,11 +98,16 @@ class ParticleSystem : public Component {
     NotCopied<std::unique_ptr<ParticleEmitter>> emitter_;  // a copy makes its own when it wakes
 };
 
-// Graphics quality, applied by the renderer: Low draws no shadows, fewer particles, a smaller
-// render scale; High draws everything.
-enum class QualityLevel { Low = 0, High = 1 };
+// Graphics quality levels, finest first; the renderer's preset for each is in renderer.cpp and the
+// window applies the current one every frame, so a change shows on the next frame. High is the full
+// look the game starts with, Low the fast one (no shadows, half the weather particles, a 75 % 3D
+// frame); the two above High soften the shadows further for strong devices.
+enum class QualityLevel { Ultra = 0, VeryHigh = 1, High = 2, Low = 3 };
+inline constexpr int kQualityLevelCount = 4;
 QualityLevel qualityLevel();
+// A value outside the list is taken as the nearest level.
 void setQualityLevel(QualityLevel level);
+bool qualityDrawsShadows(QualityLevel level);
 
 void registerRenderComponents();
 

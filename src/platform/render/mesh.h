@@ -1,6 +1,6 @@
 #pragma once
-// Primitive meshes built in code. Everything the game draws is made from these, so no model files
-// are shipped.
+// Primitive meshes and vehicle bodies built in code. Everything the game draws is made from these, so
+// no model files are shipped.
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +20,44 @@ struct MeshData {
     std::vector<std::uint32_t> indices;
 };
 
-enum class Shape { Box, RoundedBox, Sphere, Cylinder, Capsule, Plane, Wheel };
+enum class Shape {
+    Box,
+    RoundedBox,
+    Sphere,
+    Cylinder,
+    Capsule,
+    Plane,
+    Wheel,
+    VehicleBody,       // the painted shell: hull, roof, pillars, mirrors
+    VehicleGlass,      // the greenhouse, drawn dark behind the pillars
+    VehicleTrim,       // bumpers, grille, plates and the like; vertex-coloured for a white material
+    VehicleLamps,      // headlamps, for a bright or glowing material
+    VehicleTailLamps,  // tail lamps, vertex-coloured red
+};
+
+// The body styles a vehicle is built from.
+enum class VehicleProfile {
+    Hatchback = 0,
+    Sedan = 1,
+    Pickup = 2,
+    Van = 3,
+    Sports = 4,
+    Suv = 5,
+    Bus = 6,
+    Bike = 7
+};
+
+// A vehicle body in its own space: +Z forward, +Y up, +X its left, the ground at y = 0, centred on
+// z = 0. The axles and wheel size are there so the body clears its wheels. All parts together fill
+// exactly the box of `size`; the wheels are drawn separately.
+struct VehicleShape {
+    VehicleProfile profile = VehicleProfile::Hatchback;
+    glm::vec3 size{1.75f, 1.45f, 3.9f};  // width, height, length
+    float frontAxle = 1.3f, rearAxle = -1.25f;
+    float wheelRadius = 0.32f;
+    float wheelY = 0.32f;  // wheel centre above the ground
+    bool operator==(const VehicleShape&) const = default;
+};
 
 // Unit shapes are scaled by the draw's transform. Shapes whose proportions matter (rounded corners,
 // capsule caps, tyre profile) take their real size here so scaling does not distort them.
@@ -32,6 +69,7 @@ struct MeshShape {
     // segments: around the axis; for a plane, cells per side.
     glm::vec4 params{0};
     int segments = 24;
+    VehicleShape vehicle{};  // the Vehicle* shapes only
 
     static MeshShape box() { return {Shape::Box, {}, 1}; }
     static MeshShape plane(int segments = 24) { return {Shape::Plane, {}, segments}; }
@@ -46,6 +84,8 @@ struct MeshShape {
     static MeshShape wheel(float radius, float width, float rimFraction = 0.62f) {
         return {Shape::Wheel, {radius, width, rimFraction, 0}, 28};
     }
+    // One part of a vehicle body (`part` is one of the Vehicle* shapes).
+    static MeshShape vehiclePart(Shape part, const VehicleShape& v) { return {part, {}, 0, v}; }
     bool operator==(const MeshShape&) const = default;
 };
 

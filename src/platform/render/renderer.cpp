@@ -10,6 +10,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/core/log.h"
+#include "platform/render/drawables.h"
 #include "platform/render/shaders.h"
 
 #define STB_IMAGE_STATIC  // private copies: other modules may carry their own
@@ -35,6 +36,20 @@ QualitySettings qualitySettings(Quality q) {
             return {2048, 1, 1.0f, 1.0f, true};
     }
     return {};
+}
+
+QualitySettings qualitySettings(QualityLevel level) {
+    switch (level) {
+        case QualityLevel::Ultra:
+            return {4096, 4, 1.0f, 1.0f, true};
+        case QualityLevel::VeryHigh:
+            return {2048, 4, 1.0f, 1.0f, true};
+        case QualityLevel::High:
+            return qualitySettings(Quality::High);
+        case QualityLevel::Low:
+            break;
+    }
+    return qualitySettings(Quality::Low);
 }
 
 namespace {

@@ -10,6 +10,10 @@
 #include "platform/render/mesh.h"
 #include "platform/render/render_list.h"
 
+namespace ts {
+enum class QualityLevel;  // the game's quality levels, platform/render/drawables.h
+}
+
 namespace ts::gfx {
 
 enum class Quality { Low, Medium, High };
@@ -22,6 +26,8 @@ struct QualitySettings {
     bool skyDetail = true;       // clouds, stars
 };
 QualitySettings qualitySettings(Quality quality);
+// The preset of one of the game's quality levels (Low for a value outside the list).
+QualitySettings qualitySettings(QualityLevel level);
 
 struct FrameStats {
     int drawCalls = 0;

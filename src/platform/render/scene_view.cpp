@@ -2,10 +2,11 @@
 
 #include <cmath>
 
-#include "platform/render/camera.h"
 #include "platform/core/engine.h"
-#include "platform/render/mesh.h"
+#include "platform/render/camera.h"
 #include "platform/render/drawables.h"
+#include "platform/render/mesh.h"
+#include "platform/render/vehicle_model.h"
 #include "platform/ui/ui.h"
 
 namespace ts {
@@ -31,6 +32,13 @@ gfx::MeshShape shapeOf(const MeshRenderer& m) {
             return gfx::MeshShape::plane();
         case MeshKind::Wheel:
             return gfx::MeshShape::wheel(m.params.x, m.params.y, m.params.z > 0 ? m.params.z : 0.62f);
+        case MeshKind::VehicleBody:
+        case MeshKind::VehicleGlass:
+        case MeshKind::VehicleTrim:
+        case MeshKind::VehicleLamps:
+        case MeshKind::VehicleTailLamps:
+            if (const auto* v = m.object().GetComponentInParent<VehicleModel>()) return v->partShape(m.mesh);
+            break;
     }
     return gfx::MeshShape::box();
 }
@@ -57,7 +65,7 @@ void environment(Scene& scene, gfx::RenderList& out) {
         out.sun.ambientSky = rgb(l->ambientSky);
         out.sun.ambientGround = rgb(l->ambientGround);
         out.sun.ambientIntensity = l->ambientIntensity;
-        out.sun.shadows = l->shadows && qualityLevel() == QualityLevel::High;
+        out.sun.shadows = l->shadows && qualityDrawsShadows(qualityLevel());
         out.sun.shadowDistance = 40.0f;
         break;
     }

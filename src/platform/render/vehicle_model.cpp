@@ -1,0 +1,143 @@
+#include "platform/render/vehicle_model.h"
+
+#include <algorithm>
+
+#include "platform/core/scene.h"
+#include "platform/data/reflect.h"
+#include "platform/physics/vehicle_controller.h"
+
+namespace ts {
+namespace {
+
+// The wheel colliders of this vehicle, in child order (not those of a vehicle carried inside it).
+std::vector<WheelCollider*> wheelsOf(const VehicleModel& model) {
+    std::vector<WheelCollider*> out;
+    for (WheelCollider* w : model.object().GetComponentsInChildren<WheelCollider>(true))
+        if (w->object().GetComponentInParent<VehicleModel>() == &model) out.push_back(w);
+    return out;
+}
+
+struct PartDesc {
+    const char* name;
+    MeshKind kind;
+    MaterialPtr VehicleModel::*material;
+    bool shadows;
+};
+
+const PartDesc kParts[] = {
+    {"Body", MeshKind::VehicleBody, &VehicleModel::bodyMaterial, true},
+    {"Glass", MeshKind::VehicleGlass, &VehicleModel::glassMaterial, true},
+    {"Trim", MeshKind::VehicleTrim, &VehicleModel::trimMaterial, true},
+    {"Lamps", MeshKind::VehicleLamps, &VehicleModel::lampMaterial, false},
+    {"Tail Lamps", MeshKind::VehicleTailLamps, &VehicleModel::tailLampMaterial, false},
+};
+
+}  // namespace
+
+void VehicleModel::measure() {
+    gfx::VehicleShape& s = state_->shape;
+    s.profile = profile;
+    s.size = size;
+    s.wheelRadius = wheelRadius;
+    // Without wheel colliders (a garage display) the wheels sit where a car's would.
+    s.frontAxle = size.z * 0.33f;
+    s.rearAxle = -size.z * 0.32f;
+    s.wheelY = wheelRadius;
+    const std::vector<WheelCollider*> wheels = wheelsOf(*this);
+    if (wheels.empty()) return;
+    float front = -1e9f, rear = 1e9f, y = 0.0f, radius = 0.0f;
+    for (WheelCollider* w : wheels) {
+        const glm::vec3 p = object().inverseTransformPoint(w->object().position());
+        front = std::max(front, p.z);
+        rear = std::min(rear, p.z);
+        y += p.y;
+        radius = std::max(radius, w->radius > 0.0f ? w->radius : wheelRadius);
+    }
+    s.frontAxle = front;
+    s.rearAxle = rear;
+    s.wheelY = y / static_cast<float>(wheels.size());
+    s.wheelRadius = radius;
+}
+
+void VehicleModel::Awake() {
+    measure();
+    if (object().find("Model")) return;
+    Scene& sc = scene();
+    SceneObject& model = sc.createObject("Model", &object());
+    for (const PartDesc& d : kParts) {
+        auto& mesh = sc.createObject(d.name, &model).AddComponent<MeshRenderer>();
+        mesh.mesh = d.kind;
+        if (this->*d.material) mesh.materials = {this->*d.material};
+        mesh.castShadows = d.shadows;
+    }
+    const std::vector<WheelCollider*> wheels = wheelsOf(*this);
+    for (size_t i = 0; i < wheels.size(); ++i) {
+        WheelCollider* w = wheels[i];
+        if (w->model || std::count(hiddenWheels.begin(), hiddenWheels.end(), static_cast<int>(i))) continue;
+        auto& tyre = sc.createObject("Tyre", &w->object()).AddComponent<MeshRenderer>();
+        tyre.mesh = MeshKind::Wheel;
+        tyre.params = {w->radius > 0.0f ? w->radius : wheelRadius, wheelWidth, rimFraction, 0.0f};
+        if (tyreMaterial) tyre.materials = {tyreMaterial};
+        w->model = &tyre.object();
+    }
+}
+
+gfx::MeshShape VehicleModel::partShape(MeshKind part) const {
+    gfx::Shape shape = gfx::Shape::VehicleBody;
+    switch (part) {
+        case MeshKind::VehicleGlass:
+            shape = gfx::Shape::VehicleGlass;
+            break;
+        case MeshKind::VehicleTrim:
+            shape = gfx::Shape::VehicleTrim;
+            break;
+        case MeshKind::VehicleLamps:
+            shape = gfx::Shape::VehicleLamps;
+            break;
+        case MeshKind::VehicleTailLamps:
+            shape = gfx::Shape::VehicleTailLamps;
+            break;
+        default:
+            break;
+    }
+    return gfx::MeshShape::vehiclePart(shape, state_->shape);
+}
+
+void registerVehicleModelComponents() {
+    auto& reg = ComponentRegistry::global();
+    reg.enumeration<gfx::VehicleProfile>("VehicleProfile", {{"Hatchback", gfx::VehicleProfile::Hatchback},
+                                                            {"Sedan", gfx::VehicleProfile::Sedan},
+                                                            {"Pickup", gfx::VehicleProfile::Pickup},
+                                                            {"Van", gfx::VehicleProfile::Van},
+                                                            {"Sports", gfx::VehicleProfile::Sports},
+                                                            {"Suv", gfx::VehicleProfile::Suv},
+                                                            {"Bus", gfx::VehicleProfile::Bus},
+                                                            {"Bike", gfx::VehicleProfile::Bike}});
+    reg.add<VehicleModel>("VehicleModel")
+        .validate([](VehicleModel& m, LoadContext& ctx) {
+            for (int a = 0; a < 3; ++a)
+                if (!(m.size[a] >= 0.2f && m.size[a] <= 30.0f))
+                    ctx.error("size must be between 0.2 and 30 m on every axis");
+            if (!(m.wheelRadius >= 0.05f && m.wheelRadius <= 2.0f))
+                ctx.error("wheelRadius must be 0.05 to 2 m");
+            if (!(m.wheelWidth >= 0.02f && m.wheelWidth <= 2.0f)) ctx.error("wheelWidth must be 0.02 to 2 m");
+            if (!(m.rimFraction > 0.0f && m.rimFraction < 1.0f))
+                ctx.error("rimFraction must be above 0 and below 1");
+            for (int i : m.hiddenWheels)
+                if (i < 0) ctx.error("hiddenWheels holds " + std::to_string(i) + ", not a wheel's place");
+        })
+        .field("profile", &VehicleModel::profile)
+        .field("size", &VehicleModel::size)
+        .field("wheelRadius", &VehicleModel::wheelRadius)
+        .field("wheelWidth", &VehicleModel::wheelWidth)
+        .field("rimFraction", &VehicleModel::rimFraction)
+        .field("hiddenWheels", &VehicleModel::hiddenWheels)
+        .field("bodyMaterial", &VehicleModel::bodyMaterial)
+        .field("glassMaterial", &VehicleModel::glassMaterial)
+        .field("trimMaterial", &VehicleModel::trimMaterial)
+        .field("lampMaterial", &VehicleModel::lampMaterial)
+        .field("tailLampMaterial", &VehicleModel::tailLampMaterial)
+        .field("tyreMaterial", &VehicleModel::tyreMaterial);
+}
+
+}  // namespace ts

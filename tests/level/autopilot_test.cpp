@@ -1,0 +1,102 @@
+// The autopilot drives whichever vehicle the player chose, planning and steering for that vehicle's
+// own size and wheelbase: every vehicle that fits the city's bays parks in them without a bump, and
+// the bus, which fits none of them, parks where a bay gives it room.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/components.h"
+#include "controls/vehicle_hits.h"
+#include "level/autopilot.h"
+#include "level/game_manager.h"
+#include "level/level_manager.h"
+#include "platform/core/engine.h"
+#include "platform/core/paths.h"
+#include "platform/data/scene_loader.h"
+#include "platform/prefs/prefs.h"
+
+namespace ts {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct Drive : ::testing::Test {
+    void SetUp() override {
+        registerAllComponents();
+        installPrefs(PreferenceStore::openInMemory());
+        engine.setSceneSource(&source);
+    }
+    void TearDown() override { installPrefs(nullptr); }
+
+    // The city, or the city with its levels replaced.
+    void start(int vehicle, int level, const Json& levels = nullptr) {
+        prefs().setInt("Vehicle", vehicle);
+        prefs().setInt("Level", level);
+        const auto path = source.pathOf("Game Play City");
+        std::ifstream in(path);
+        Json doc = Json::parse(in);
+        if (!levels.is_null()) doc["sections"]["levels"]["levels"] = levels;
+        auto r = buildScene(doc, path.string(), "Game Play City");
+        ASSERT_TRUE(r.errors.empty()) << r.message();
+        r.scene->createObject("Autopilot").AddComponent<Autopilot>();
+        engine.setScene(std::move(r.scene));
+        gm = GameManager::Instance();
+    }
+    void play(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60.0f) && !gm->ended(); ++i) engine.frame(kFrame);
+    }
+    void expectParkedWithoutABump() {
+        ASSERT_TRUE(gm->ended());
+        EXPECT_EQ(gm->levelManager->levelStatus, LevelStatus::Complete);
+        EXPECT_EQ(gm->vehicle->GetComponent<Vehicle>()->count, 0) << "bumped into something";
+    }
+
+    JsonSceneSource source{gameDataFolder() / "scenes"};
+    Engine engine;
+    GameManager* gm = nullptr;
+};
+
+// Vehicle numbers in garage order; the hatchback's levels are played in game_flow_test.
+TEST_F(Drive, EveryVehicleThatFitsTheBaysParksInEachCityLevelWithoutABump) {
+    for (int vehicle : {2, 3, 4, 5, 6, 8})
+        for (int level = 1; level <= 5; ++level) {
+            SCOPED_TRACE("vehicle " + std::to_string(vehicle) + ", level " + std::to_string(level));
+            start(vehicle, level);
+            ASSERT_EQ(gm->vehicle.get(), gm->Vehicles[static_cast<size_t>(vehicle - 1)].get());
+            play(90.0f);
+            expectParkedWithoutABump();
+        }
+}
+
+TEST_F(Drive, TheAutopilotReadsTheDrivenVehiclesSize) {
+    start(7, 1);
+    play(3.0f);  // until the bus is in play
+    const Autopilot::Build bus = Autopilot::measure(*gm->playerCarController);
+    EXPECT_NEAR(bus.wheelbase, 5.6f, 1e-4f);
+    EXPECT_NEAR(bus.rearAxle, -2.5f, 1e-4f);
+    EXPECT_NEAR(bus.halfWidth, 1.23f, 1e-4f);
+    EXPECT_NEAR(bus.halfLength, 5.2f, 1e-4f);
+    EXPECT_NEAR(bus.height, 2.95f, 1e-4f);
+    start(1, 1);
+    play(3.0f);
+    const Autopilot::Build hatch = Autopilot::measure(*gm->playerCarController);
+    EXPECT_NEAR(hatch.wheelbase, 2.55f, 1e-4f);
+    EXPECT_NEAR(hatch.halfWidth, 0.85f, 1e-4f);
+    EXPECT_NEAR(hatch.halfLength, 2.0f, 1e-4f);
+}
+
+// A bay with a bus's length before the wall and a bus's width between the parked cars.
+TEST_F(Drive, TheBusParksWhereTheBayGivesItRoom) {
+    const Json yard =
+        Json::parse(R"([{"name": "Level 1", "id": "level1", "spawn": [0, -30, 0], "bay": [6, 14, 0],
+        "obstacles": [{"type": "wall", "from": [-4, 23], "to": [16, 23]},
+                      {"type": "car", "at": [1.5, 14, 0], "color": "Parked Red"},
+                      {"type": "car", "at": [10.5, 14, 0], "color": "Parked White"},
+                      {"type": "cone", "at": [-3, -6]}, {"type": "cone", "at": [3, -6]}]}])");
+    start(7, 1, yard);
+    play(120.0f);
+    expectParkedWithoutABump();
+}
+
+}  // namespace
+}  // namespace ts
