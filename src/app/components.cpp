@@ -2,6 +2,8 @@
 
 #include "controls/camera_manager.h"
 #include "controls/vehicle_hits.h"
+#include "frontend/frontend.h"
+#include "garage/garage.h"
 #include "level/autopilot.h"
 #include "level/game_manager.h"
 #include "level/level_complete.h"
@@ -62,6 +64,8 @@ void registerAllComponents() {
     registerCameraManagerComponents();
     registerVehicleHitComponents();
     registerSettingsComponents();
+    registerFrontendComponents();
+    registerGarageComponents();
     registerLevelSection();
 }
 

@@ -10,6 +10,7 @@
 #include "app/data_cli.h"
 #include "app/window_loop.h"
 #include "level/autopilot.h"
+#include "level/game_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -35,7 +36,7 @@ WindowLoop windowLoop() {
 
 namespace {
 
-constexpr const char* kDefaultScene = "Game Play City";
+constexpr const char* kDefaultScene = "Splash";
 constexpr float kFrameSeconds = 1.0f / 60.0f;  // the deterministic clock's frame
 
 const char* kUsage = R"(Usage: tightspot [options]
@@ -48,7 +49,7 @@ Plays Tight Spot. Without a display it runs headless.
 
 Options:
   --headless          run without a window, on the deterministic clock (1/60 s frames)
-  --scene NAME        start in the scene data/scenes/NAME.json (default: Game Play City)
+  --scene NAME        start in the scene data/scenes/NAME.json (default: Splash)
   --frames N          headless: run N frames, then exit
   --seconds S         headless: run S seconds of game clock, then exit
   --input FILE        headless: play a scripted input file (see docs/headless.md)
@@ -57,7 +58,7 @@ Options:
   --screenshot PATH   render --frames N frames (default 60) in the window, then write a PNG
   --size WxH          the window's size in pixels (default 1280x720; 720x1280 is a phone held
                       upright); headless runs lay out the UI for this size too
-  --autopilot         let the autopilot close the start panel and park the car (a level scene)
+  --autopilot         let the autopilot close the start panel and park the car in every level scene
   --list-scenes       print the names of the scenes that can be loaded
   --help              show this help
 )";
@@ -169,7 +170,16 @@ int runGame(const Options& o, std::ostream& out, std::ostream& err) {
         setLogFile({});
         return 3;
     }
-    if (o.autopilot) scene->createObject("Autopilot").AddComponent<Autopilot>();
+    if (o.autopilot) {
+        scene->createObject("Autopilot").AddComponent<Autopilot>();
+        // Every level scene the run reaches later gets its own, also one entered from the menus.
+        engine.addFrameEndHook([&engine, seen = scene.get()]() mutable {
+            Scene* now = engine.scene();
+            if (!now || now == seen) return;
+            seen = now;
+            if (now->manager<GameManager>()) now->createObject("Autopilot").AddComponent<Autopilot>();
+        });
+    }
     engine.setScene(std::move(scene));
 
     long long frames = o.frames;

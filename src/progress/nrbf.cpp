@@ -146,7 +146,7 @@ struct Object {
     std::string text;
     int meta = -1;
     std::vector<Value> values;  // members, or elements of arrays that hold records
-    bool vehicleArray = false;  // zero-based single rank, elements typed VehicleInfo or object
+    bool vehicleArray = false;  // zero-based single rank, elements typed VehicleInfo
 };
 
 bool validPrimitive(std::uint8_t p) {
@@ -519,9 +519,9 @@ class Parser {
                 className = lps("array class name");
                 if (elem == Bin::Class) libraryRefs_.push_back(i32("array library id"));
             }
-            o.vehicleArray = single && zeroBased &&
-                             (elem == Bin::Object ||
-                              ((elem == Bin::Class || elem == Bin::SystemClass) && className == kClassName));
+            // An object[] holding records is not a VehicleInfo[]: the game's cast of the root would fail.
+            o.vehicleArray = single && zeroBased && (elem == Bin::Class || elem == Bin::SystemClass) &&
+                             className == kClassName;
         } else {
             length = i32("array length");
             if (length < 0) fail("bad array length " + std::to_string(length));
@@ -531,7 +531,6 @@ class Parser {
             } else {
                 elem = rt == kArraySingleString ? Bin::String : Bin::Object;
             }
-            o.vehicleArray = rt == kArraySingleObject;
         }
 
         if (elem == Bin::Primitive) {
@@ -656,7 +655,9 @@ class Parser {
                 case 0:
                     if (v.kind == Value::Kind::Ref && objects_.at(v.ref).kind == Object::Kind::String) {
                         r->VehicleName = objects_.at(v.ref).text;
-                    } else if (v.kind != Value::Kind::Null) {
+                    } else if (v.kind == Value::Kind::Null) {
+                        r->nameIsNull = true;
+                    } else {
                         wrongType(k);
                     }
                     break;
@@ -791,7 +792,7 @@ std::vector<std::uint8_t> encodeVehicleArray(const VehicleArray& records) {
             o.i32(id);
             o.i32(metaId);
         }
-        if (r->VehicleName.empty()) {
+        if (r->nameIsNull && r->VehicleName.empty()) {
             o.u8(kObjectNull);
         } else if (const auto s = strings.find(r->VehicleName); s != strings.end()) {
             o.u8(kMemberReference);

@@ -17,8 +17,9 @@ inline constexpr std::string_view kVehicleLibraryName =
 
 // Serializes the array in the canonical record order: header, library, BinaryArray with member
 // references, the records (full metadata once, ClassWithId after), MessageEnd. An entry that
-// appears twice is written once; names with equal text share one string object; an empty name is
-// written as null. Names are written byte for byte and should be UTF-8.
+// appears twice is written once; names with equal text share one string object (the empty text
+// too); a name read as null (`nameIsNull`) is written as null again. Names are written byte for
+// byte and should be UTF-8.
 std::vector<std::uint8_t> encodeVehicleArray(const VehicleArray& records);
 
 struct DecodeResult {
@@ -28,7 +29,8 @@ struct DecodeResult {
 };
 
 // Accepts any MS-NRBF encoding of an array of VehicleInfo (class matched by name, library and
-// unknown members ignored). Memory use is bounded by a small multiple of the input size.
+// unknown members ignored); an array of plain objects is not one, whatever it holds. Memory use is
+// bounded by a small multiple of the input size.
 DecodeResult decodeVehicleArray(std::span<const std::uint8_t> bytes);
 
 // True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).

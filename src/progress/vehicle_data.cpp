@@ -1,8 +1,10 @@
 #include "progress/vehicle_data.h"
 
+#include <unordered_set>
+
 #include "platform/core/log.h"
-#include "platform/data/reflect.h"
 #include "platform/core/scene.h"
+#include "platform/data/reflect.h"
 #include "progress/vehicle_file.h"
 
 namespace ts {
@@ -47,10 +49,16 @@ void SaveLoadVehiclesData::GetValuesFromScripts() {
 void SaveLoadVehiclesData::SetValuesToScripts() {
     if (!VehiclesParent) return;
     const auto& kids = VehiclesParent->children();
+    std::unordered_set<const VehicleInfo*> given;
     for (size_t i = 0; i < kids.size() && i < vehiclesInfo.size(); ++i) {
         auto* data = kids[i]->GetComponent<VehicleData>();
         // A null entry in the file keeps that vehicle's authored record.
-        if (data && vehiclesInfo[i]) data->info = vehiclesInfo[i];
+        if (!data || !vehiclesInfo[i]) continue;
+        // Two entries naming one record would unlock or upgrade both vehicles at once: the later
+        // vehicle takes its own copy, so vehicles stay apart by position.
+        if (!given.insert(vehiclesInfo[i].get()).second)
+            vehiclesInfo[i] = std::make_shared<VehicleInfo>(*vehiclesInfo[i]);
+        data->info = vehiclesInfo[i];
     }
 }
 

@@ -8,7 +8,7 @@
 namespace ts {
 
 struct VehicleInfo {
-    std::string VehicleName;  // empty is stored as a null name
+    std::string VehicleName;
     float AccelerationValue = 0;
     float TopSpeedValue = 0;
     float BrakingValue = 0;
@@ -19,6 +19,9 @@ struct VehicleInfo {
     bool VehicleLocked = false;
     std::int32_t UpgradeNo = 0;
     std::int32_t UpgradePrice = 0;
+    // Not a member of the file: the file held no name object at all. The game reads such a name as
+    // empty; the flag lets a rewrite keep the null and the dump show it.
+    bool nameIsNull = false;
 
     bool operator==(const VehicleInfo&) const = default;
 };

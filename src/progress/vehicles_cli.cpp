@@ -19,7 +19,8 @@ using nlohmann::json;
 constexpr const char* kUsage =
     "usage: tightspot vehicles dump [FILE]        print the vehicle records as a JSON array\n"
     "       tightspot vehicles write JSON FILE    write a JSON array of records as a vehicle file\n"
-    "FILE defaults to vehiclesInfo.dat in the data folder. A null entry is an empty slot.\n";
+    "FILE defaults to vehiclesInfo.dat in the data folder. A null entry is an empty slot; a null\n"
+    "VehicleName is a record without a name (the game shows it as empty).\n";
 
 struct BadJson {
     std::string why;
@@ -35,7 +36,8 @@ json floatJson(float f) {
 }
 
 json recordJson(const VehicleInfo& r) {
-    return json{{"VehicleName", r.VehicleName},
+    const json name = r.nameIsNull && r.VehicleName.empty() ? json() : json(r.VehicleName);
+    return json{{"VehicleName", name},
                 {"AccelerationValue", floatJson(r.AccelerationValue)},
                 {"TopSpeedValue", floatJson(r.TopSpeedValue)},
                 {"BrakingValue", floatJson(r.BrakingValue)},
@@ -79,7 +81,10 @@ std::shared_ptr<VehicleInfo> recordFrom(const json& j, std::size_t index) {
     const Field fields[] = {
         {"VehicleName",
          [&](const json& v, const std::string& w) {
-             if (v.is_null()) return;
+             if (v.is_null()) {
+                 r->nameIsNull = true;
+                 return;
+             }
              if (!v.is_string()) throw BadJson{w + " must be a string or null"};
              r->VehicleName = v.get<std::string>();
          }},

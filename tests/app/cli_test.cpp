@@ -99,7 +99,8 @@ TEST(Cli, AClickThatCannotLandFailsTheRun) {
 
 TEST(Cli, TheAutopilotPlaysTheFirstCityLevelFromTheCommandLine) {
     const auto dir = tempDir("autopilot");
-    RunResult r = run({"--headless", "--autopilot", "--seconds", "40", "--data-dir", dir.string()});
+    RunResult r = run({"--headless", "--scene", "Game Play City", "--autopilot", "--seconds", "40",
+                       "--data-dir", dir.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(logged(r, "Level 1 ended: Complete"));
     RunResult cash = run({"prefs", "--data-dir", dir.string(), "get", "Cash"});

@@ -155,5 +155,11 @@ inline VehicleInfo sampleB() {
 inline VehicleInfo sampleC() {
     return {"", -1.5f, 0, 100, 0.1f, 99.9f, 7, -3, true, 4, 0};
 }
+// The record as read from a file that holds a null where its name would be.
+inline VehicleInfo nullNamed(VehicleInfo v) {
+    v.VehicleName.clear();
+    v.nameIsNull = true;
+    return v;
+}
 
 }  // namespace ts::test

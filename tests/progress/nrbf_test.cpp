@@ -2,18 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <random>
 
 #include "nrbf_bytes.h"
+#include "temp_dir.h"
 
 namespace ts {
 namespace {
 
 using test::Bytes;
 using test::Member;
+using test::nullNamed;
 using test::sampleA;
 using test::sampleB;
 using test::sampleC;
@@ -42,15 +45,28 @@ void expectRecords(const VehicleArray& got, const Expected& want) {
 // ---------------------------------------------------------------------------------------------
 // Writer: golden bytes
 
-TEST(NrbfWriter, ThreeRecordsWithSharedAndNullNameMatchTheFormatByteForByte) {
-    const VehicleArray in = {rec(sampleA()), rec(sampleB()), rec(sampleC())};
+TEST(NrbfWriter, RecordsWithSharedEmptyAndNullNamesMatchTheFormatByteForByte) {
+    const VehicleArray in = {rec(sampleA()), rec(sampleB()), rec(sampleC()), rec(nullNamed(sampleC())),
+                             rec(sampleC())};
     Bytes want;
-    want.header(1, -1, 1, 0).library(2).classArray(1, 3).ref(3).ref(4).ref(5);
-    want.classTyped(5, 3, "VehicleInfo", vehicleMembers(), 2).string(6, "Sedan").prims(sampleA());
-    want.classWithId(4, 3).ref(6).prims(sampleB());  // same text: reference to string object 6
-    want.classWithId(5, 3).null().prims(sampleC());  // empty name: null
+    want.header(1, -1, 1, 0).library(2).classArray(1, 5).ref(3).ref(4).ref(5).ref(6).ref(7);
+    want.classTyped(5, 3, "VehicleInfo", vehicleMembers(), 2).string(8, "Sedan").prims(sampleA());
+    want.classWithId(4, 3).ref(8).prims(sampleB());         // same text: reference to string object 8
+    want.classWithId(5, 3).string(9, "").prims(sampleC());  // an empty name is an empty string
+    want.classWithId(6, 3).null().prims(sampleC());         // a name read as null stays null
+    want.classWithId(7, 3).ref(9).prims(sampleC());         // the empty text is shared like any other
     want.end();
     EXPECT_EQ(encodeVehicleArray(in), want.b);
+}
+
+TEST(NrbfRoundTrip, EmptyAndNullNamesStayApart) {
+    const DecodeResult out =
+        decodeVehicleArray(encodeVehicleArray({rec(sampleC()), rec(nullNamed(sampleC())), rec(sampleA())}));
+    ASSERT_TRUE(out.ok) << out.error;
+    expectRecords(out.records, {sampleC(), nullNamed(sampleC()), sampleA()});
+    EXPECT_FALSE(out.records[0]->nameIsNull);
+    EXPECT_TRUE(out.records[1]->nameIsNull);
+    EXPECT_EQ(out.records[1]->VehicleName, "");  // what the game shows
 }
 
 TEST(NrbfWriter, SharedEntryIsWrittenOnceAndNullRunsUseTheNullRecords) {
@@ -111,10 +127,18 @@ TEST(NrbfRoundTrip, RandomArraysComeBackEqualWithTheirSharing) {
             } else if (kind == 1 && !in.empty()) {
                 in.push_back(in[static_cast<std::size_t>(pick(static_cast<int>(in.size())))]);
             } else {
-                in.push_back(
-                    rec({names[static_cast<std::size_t>(pick(5))], rating(rng), rating(rng), rating(rng),
-                         rating(rng), rating(rng), rating(rng), static_cast<std::int32_t>(rng()),
-                         pick(2) == 1, pick(5), static_cast<std::int32_t>(rng())}));
+                VehicleInfo r{names[static_cast<std::size_t>(pick(5))],
+                              rating(rng),
+                              rating(rng),
+                              rating(rng),
+                              rating(rng),
+                              rating(rng),
+                              rating(rng),
+                              static_cast<std::int32_t>(rng()),
+                              pick(2) == 1,
+                              pick(5),
+                              static_cast<std::int32_t>(rng())};
+                in.push_back(rec(pick(6) == 0 ? nullNamed(r) : r));
             }
         }
         const DecodeResult out = decodeVehicleArray(encodeVehicleArray(in));
@@ -194,7 +218,7 @@ const ValidCase kValid[] = {
          b.classWithId(-62, 60).null().prims(sampleC());
          return b.end();
      },
-     {sampleA(), sampleC()}},
+     {sampleA(), nullNamed(sampleC())}},
     {"untyped records, members reordered, unknown primitive member",
      [] {
          Bytes b;
@@ -215,7 +239,7 @@ const ValidCase kValid[] = {
              .append(reversedTypedValues(sampleC(), Bytes().null()));
          return b.end();
      },
-     {sampleA(), sampleC()}},
+     {sampleA(), nullNamed(sampleC())}},
     {"unknown members of every kind, mixed with the known ones",
      [] {
          using namespace test;
@@ -272,28 +296,12 @@ const ValidCase kValid[] = {
      },
      {std::nullopt, sampleA(), std::nullopt, std::nullopt, std::nullopt, sampleA(), std::nullopt,
       std::nullopt}},
-    {"object array root (ArraySingleObject)",
-     [] {
-         Bytes b;
-         b.header().u8(16).i32(1).i32(2).null().library(2);
-         b.classTyped(5, 3, "VehicleInfo", vehicleMembers()).null().prims(sampleC());
-         return b.end();
-     },
-     {std::nullopt, sampleC()}},
-    {"BinaryArray with object elements",
-     [] {
-         Bytes b;
-         b.header().library(2).u8(7).i32(1).u8(0).i32(1).i32(2).u8(test::kBinObject).ref(3).null();
-         b.classTyped(5, 3, "VehicleInfo", vehicleMembers()).null().prims(sampleC());
-         return b.end();
-     },
-     {sampleC(), std::nullopt}},
     {"zero-based SingleOffset array of the class",
      [] {
          Bytes b;
          b.header().library(2);
          b.u8(7).i32(1).u8(3).i32(1).i32(1).i32(0).u8(test::kBinClass).str("VehicleInfo").i32(2).ref(3);
-         b.classTyped(5, 3, "VehicleInfo", vehicleMembers()).null().prims(sampleC());
+         b.classTyped(5, 3, "VehicleInfo", vehicleMembers()).string(4, "").prims(sampleC());
          return b.end();
      },
      {sampleC()}},
@@ -587,12 +595,28 @@ const BadCase kBad[] = {
              .end();
      },
      "root object 1 is not an array of VehicleInfo"},
+    {"object array holding vehicle records (ArraySingleObject)",
+     [] {
+         Bytes b;
+         b.header().u8(16).i32(1).i32(2).null().library(2);
+         b.classTyped(5, 3, "VehicleInfo", vehicleMembers()).null().prims(sampleC());
+         return b.end();
+     },
+     "root object 1 is not an array of VehicleInfo"},
+    {"BinaryArray of objects holding vehicle records",
+     [] {
+         Bytes b;
+         b.header().library(2).u8(7).i32(1).u8(0).i32(1).i32(2).u8(test::kBinObject).ref(3).null();
+         b.classTyped(5, 3, "VehicleInfo", vehicleMembers()).null().prims(sampleC());
+         return b.end();
+     },
+     "root object 1 is not an array of VehicleInfo"},
     {"object array holding a string",
      [] { return Bytes().header().u8(16).i32(1).i32(1).string(2, "x").end(); },
-     "array element 0 is not a VehicleInfo"},
+     "root object 1 is not an array of VehicleInfo"},
     {"object array holding a primitive",
      [] { return Bytes().header().u8(16).i32(1).i32(1).typed(test::kPInt32, 1, 4).end(); },
-     "array element 0 is not a VehicleInfo"},
+     "root object 1 is not an array of VehicleInfo"},
     {"class array referencing another class",
      [] { return prefix(1).ref(3).library(5).classTyped(5, 3, "Garage", {}, 5).end(); },
      "array element 0 is not a VehicleInfo"},
@@ -620,6 +644,36 @@ TEST(NrbfReader, EveryCutOfAValidFileIsRejectedAsTruncated) {
                     out.error.find("exceeds the remaining input") != std::string::npos)
             << "cut at " << n << ": " << out.error;
     }
+}
+
+// The fuzzer's property on its seeds: what the reader accepts re-encodes to bytes that read back
+// and re-encode to the very same bytes; what it refuses, it refuses with a reason.
+TEST(NrbfCorpus, SeedsKeepTheFuzzersRoundTrip) {
+    const std::map<std::string, bool> accepted = {
+        {"canonical-3.dat", true},  {"cycle.dat", false},       {"empty.dat", true},
+        {"inline.dat", true},       {"mostly_nulls.bin", true}, {"object-array.dat", false},
+        {"shared-nulls.dat", true}, {"truncated.dat", false},   {"untyped.dat", true},
+    };
+    std::size_t seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TS_TEST_DIR) + "/fuzz_corpus")) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const auto bytes = test::readBytes(entry.path());
+        const DecodeResult first = decodeVehicleArray(bytes);
+        if (const auto it = accepted.find(name); it != accepted.end()) {
+            ++seen;
+            EXPECT_EQ(first.ok, it->second) << first.error;
+        }
+        if (!first.ok) {
+            EXPECT_FALSE(first.error.empty());
+            continue;
+        }
+        const auto encoded = encodeVehicleArray(first.records);
+        const DecodeResult second = decodeVehicleArray(encoded);
+        ASSERT_TRUE(second.ok) << second.error;
+        EXPECT_EQ(encodeVehicleArray(second.records), encoded);
+    }
+    EXPECT_EQ(seen, accepted.size()) << "a seed named here is missing from the corpus";
 }
 
 TEST(Utf8, ValidatesTheEncodingRules) {

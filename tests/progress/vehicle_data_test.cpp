@@ -4,12 +4,14 @@
 #include <fstream>
 
 #include "app/components.h"
+#include "nrbf_bytes.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/data/scene_loader.h"
 #include "progress/vehicle_data.h"
 #include "progress/vehicle_file.h"
+#include "temp_dir.h"
 
 namespace ts {
 namespace {
@@ -96,6 +98,62 @@ TEST_F(VehicleDataTest, AShorterStoredArrayKeepsTheRestAuthoredAndTheNextSaveIsF
     ASSERT_EQ(disk.size(), 3u);
     EXPECT_EQ(disk[0]->VehicleName, "Stored");
     EXPECT_FALSE(disk[2]->VehicleLocked);
+}
+
+TEST_F(VehicleDataTest, AFileFromALargerGarageKeepsTheKnownVehiclesAndDropsTheRestAtTheNextSave) {
+    VehicleArray stored;
+    for (int i = 0; i < 5; ++i) {
+        auto r = std::make_shared<VehicleInfo>();
+        r->VehicleName = "Stored " + std::to_string(i);
+        r->UpgradeNo = i;
+        stored.push_back(r);
+    }
+    ASSERT_FALSE(saveVehicleFile(vehicleFilePath(), stored));
+    startGarage();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(vehicle(i).info->VehicleName, "Stored " + std::to_string(i));
+    vehicle(0).UnlockVehicle();
+    const auto disk = onDisk();
+    ASSERT_EQ(disk.size(), 3u);
+    EXPECT_EQ(disk[2]->VehicleName, "Stored 2");
+    EXPECT_EQ(disk[2]->UpgradeNo, 2);
+}
+
+// A hand-made file may name one record for two vehicles; buying one must not unlock the other.
+TEST_F(VehicleDataTest, VehiclesSharingOneStoredRecordChangeApart) {
+    auto shared = std::make_shared<VehicleInfo>();
+    shared->VehicleName = "Twin";
+    shared->VehicleLocked = true;
+    ASSERT_FALSE(saveVehicleFile(vehicleFilePath(), {shared, shared, shared}));
+    startGarage();
+    vehicle(1).UnlockVehicle();
+    vehicle(2).SetUpgradeValues();
+    EXPECT_TRUE(vehicle(0).info->VehicleLocked);
+    EXPECT_FALSE(vehicle(1).info->VehicleLocked);
+    EXPECT_TRUE(vehicle(2).info->VehicleLocked);
+    EXPECT_EQ(vehicle(2).info->UpgradeNo, 1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(vehicle(i).info.get(), SaveLoadVehiclesData::vehiclesInfo[i].get());
+    const auto disk = onDisk();
+    EXPECT_TRUE(disk[0]->VehicleLocked);
+    EXPECT_FALSE(disk[1]->VehicleLocked);
+    EXPECT_EQ(disk[2]->UpgradeNo, 1);
+}
+
+// An object[] of records is not a VehicleInfo[]: unreadable like any malformed file, so the authored
+// records play and the next save replaces it.
+TEST_F(VehicleDataTest, ARootOfPlainObjectsIsUnreadable) {
+    test::Bytes b;
+    b.header().library(2).u8(7).i32(1).u8(0).i32(1).i32(1).u8(test::kBinObject).ref(3);
+    b.classTyped(5, 3, "VehicleInfo", test::vehicleMembers()).string(4, "Stored").prims(test::sampleB());
+    test::writeBytes(vehicleFilePath(), b.end().b);
+    LogCapture log;
+    startGarage();
+    EXPECT_FALSE(log.contains("Data Load"));
+    EXPECT_EQ(vehicle(0).info->VehicleName, "Same");
+    EXPECT_TRUE(vehicle(0).info->VehicleLocked);
+    vehicle(1).UnlockVehicle();
+    const auto disk = onDisk();
+    ASSERT_EQ(disk.size(), 3u);
+    EXPECT_FALSE(disk[1]->VehicleLocked);
 }
 
 TEST_F(VehicleDataTest, AnUnreadableFileKeepsTheAuthoredRecordsAndIsReplacedAtTheNextSave) {

@@ -90,6 +90,28 @@ TEST(VehiclesCli, WriteMakesAVehicleFileFromJson) {
     EXPECT_EQ(json::parse(d.out), in);
 }
 
+// A file holding a null name dumps it as null, an empty one as ""; written back from the dump, the
+// file is the same bytes.
+TEST(VehiclesCli, NullAndEmptyNamesSurviveDumpAndWrite) {
+    TempDir dir;
+    test::Bytes b;
+    b.header().library(2).classArray(1, 2).ref(3).ref(4);
+    b.classTyped(5, 3, "VehicleInfo", test::vehicleMembers()).null().prims(test::sampleC());
+    b.classWithId(4, 3).string(5, "").prims(test::sampleC());
+    test::writeBytes(dir / "in.dat", b.end().b);
+
+    const CliRun d = run({"dump", (dir / "in.dat").string()});
+    ASSERT_EQ(d.status, 0) << d.err;
+    json nullName = kSampleCJson;
+    nullName["VehicleName"] = nullptr;
+    EXPECT_EQ(json::parse(d.out), json::array({nullName, kSampleCJson}));
+
+    writeText(dir / "dump.json", d.out);
+    const CliRun w = run({"write", (dir / "dump.json").string(), (dir / "out.dat").string()});
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(test::readBytes(dir / "out.dat"), b.b);
+}
+
 TEST(VehiclesCli, MalformedVehicleFileFailsWithTheReasonOnOneLine) {
     TempDir dir;
     test::Bytes b;

@@ -244,6 +244,37 @@ struct Resources : RenderResources {
     gfx::FontId font(bool) override { return 1; }
 };
 
+// The garage's bike dresser names the bike's paint, trim and glass; the texture it gives them is what
+// those parts of the bike draw with.
+TEST(PlayFleet, TheBikeDresserTexturesTheBikesPaintTrimAndGlass) {
+    registerAllComponents();
+    installPrefs(PreferenceStore::openInMemory());
+    prefs().setInt("Vehicle", 8);
+    Engine engine;
+    auto r = loadSceneText(R"({"include": ["vehicles"], "objects": [
+        {"name": "D1", "id": "dmg1"}, {"name": "D2", "id": "dmg2"}, {"name": "D3", "id": "dmg3"},
+        {"name": "Dresser", "components": [{"type": "SetBikeTextures", "mat1": "Bike Paint", "mat2": "Bike Trim",
+          "mat3": "Bike Glass", "textures": ["", "", "", "", "", "", "", "bike_gold.png"]}]},
+        {"template": "Play Fleet", "id": "fleet", "overrides": {"Motorbike": {"active": true}}}]})",
+                           "yard.json", "Yard");
+    ASSERT_TRUE(r.errors.empty()) << r.message();
+    Scene& s = engine.setScene(std::move(r.scene));
+    engine.frame(kFrame);
+    Resources res;
+    gfx::RenderList list;
+    buildRenderList(s, {1280, 720}, res, list);
+    int textured = 0;
+    for (const gfx::DrawItem& item : list.items) {
+        const gfx::Shape shape = res.shapes[item.mesh - 1].shape;
+        const bool dressed = shape == gfx::Shape::VehicleBody || shape == gfx::Shape::VehicleTrim ||
+                             shape == gfx::Shape::VehicleGlass;
+        EXPECT_EQ(item.material.texture == 5, dressed);
+        textured += dressed;
+    }
+    EXPECT_EQ(textured, 3);
+    installPrefs(nullptr);
+}
+
 // Whether all eight corners of a box lie in a camera's view at an aspect (width / height).
 bool inView(const SceneObject& cam, float fovY, float aspect, glm::vec3 lo, glm::vec3 hi) {
     const float ty = std::tan(glm::radians(fovY) * 0.5f), tx = ty * aspect;
