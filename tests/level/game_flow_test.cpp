@@ -32,8 +32,8 @@ struct City : ::testing::Test {
     }
     void TearDown() override { installPrefs(nullptr); }
 
-    void start(bool autopilot = false) {
-        auto r = loadSceneFile(source.pathOf("Game Play City"), "Game Play City");
+    void start(bool autopilot = false, const std::string& scene = "Game Play City") {
+        auto r = loadSceneFile(source.pathOf(scene), scene);
         ASSERT_TRUE(r.errors.empty()) << r.message();
         if (autopilot) r.scene->createObject("Autopilot").AddComponent<Autopilot>();
         engine.setScene(std::move(r.scene));
@@ -103,17 +103,26 @@ TEST_F(City, TheAutopilotParksLevelOneAndTheResultsPayAndUnlock) {
     EXPECT_EQ(gm->levelNo, 2);  // the scene was loaded again, for the next level
 }
 
-// Every level shipped must be winnable with the player's own inputs: the autopilot proves it.
+// Every level shipped in every mode's scene must be winnable with the player's own inputs: the
+// autopilot proves it.
 TEST_F(City, TheAutopilotParksEveryShippedLevelWithoutAHit) {
-    for (int level = 1; level <= 5; ++level) {
-        SCOPED_TRACE(level);
-        prefs().setInt("Level", level);
-        start(true);
-        run(90.0f);
-        ASSERT_TRUE(gm->ended());
-        EXPECT_EQ(gm->levelManager->levelStatus, LevelStatus::Complete);
-        EXPECT_EQ(gm->vehicle->GetComponent<Vehicle>()->count, 0) << "bumped into something";
-        EXPECT_GT(gm->time, 0.0f);
+    for (const auto& [scene, mode] : {std::pair{"Game Play City", "CityMode"}, {"Game Play village", "Villagemode"},
+                                      {"Game Play Town", "Twonmode"}}) {
+        prefs().setString("Mode", mode);
+        prefs().setInt("Level", 1);
+        start(false, scene);
+        const int levels = static_cast<int>(gm->Levels.size());
+        EXPECT_GE(levels, 2) << scene;
+        for (int level = 1; level <= levels; ++level) {
+            SCOPED_TRACE(std::string(scene) + " level " + std::to_string(level));
+            prefs().setInt("Level", level);
+            start(true, scene);
+            run(90.0f);
+            ASSERT_TRUE(gm->ended());
+            EXPECT_EQ(gm->levelManager->levelStatus, LevelStatus::Complete);
+            EXPECT_EQ(gm->vehicle->GetComponent<Vehicle>()->count, 0) << "bumped into something";
+            EXPECT_GT(gm->time, 0.0f);
+        }
     }
 }
 
@@ -335,14 +344,14 @@ TEST_F(City, TheCityDressingFollowsTheLevel) {
          {Case{1, "Day Sky", false, false, "asphalt.png"}, Case{3, "Rain Sky", true, false, "land.png"},
           Case{4, "Snow Sky", false, true, "frozen.png"}, Case{5, "Day Sky", false, false, "snow.png"}}) {
         SCOPED_TRACE(c.level);
-        material("City Ground")->mainTexture = "asphalt.png";
+        material("Ground")->mainTexture = "asphalt.png";
         prefs().setInt("Level", c.level);
         start();
         engine.frame(kFrame);
         EXPECT_EQ(Environment::current(*engine.scene())->skybox->name, c.sky);
         EXPECT_EQ(gm->rainParticles->activeSelf(), c.rain);
         EXPECT_EQ(gm->snowParticles->activeSelf(), c.snow);
-        EXPECT_EQ(material("City Ground")->mainTexture, c.groundTexture);
+        EXPECT_EQ(material("Ground")->mainTexture, c.groundTexture);
         // The intro plays first; the car and the start panel come after it.
         EXPECT_TRUE(engine.scene()->find("Intro " + std::to_string(c.level)));
         EXPECT_FALSE(gm->vehicle->activeSelf());

@@ -108,13 +108,6 @@ TEST_F(WeatherTest, TheLighterWeatherAddsToWhatTheSceneShows) {
 TEST_F(WeatherTest, TheCitysLevelLookIsLaidOverTheWeather) {
     std::ifstream in(gameDataFolder() / "scenes" / "Game Play City.json");
     Json doc = Json::parse(in);
-    bool placed = false;
-    for (const Json& o : doc["objects"]) placed = placed || o.value("template", "") == "Weather";
-    if (!placed) {
-        doc["include"].push_back("weather");
-        doc["objects"].push_back(Json::parse(
-            R"({"template": "Weather", "id": "weather", "components": [{"type": "ModeManager", "ground": "City Ground"}]})"));
-    }
     prefs().setString(keys::Weather, keys::Snow);
     prefs().setInt(keys::Level, 3);  // rain sky, land ground, rain falling
     auto r = buildScene(doc, "Game Play City.json", "Game Play City");
