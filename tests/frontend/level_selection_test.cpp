@@ -1,7 +1,6 @@
 // The level selection: tiles unlocked from the play mode's counter, the selected tile's page and
 // texts, starting an open level, the page arrows of both pagers, and the checks on the tiles.
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -348,14 +347,17 @@ TEST_F(HubTest, ThePlainPagerFollowsTheSameArrowRule) {
 std::set<std::string> keysInHeader() {
     std::ifstream in(std::string(TS_TEST_DIR) + "/../../src/progress/preference_keys.h");
     EXPECT_TRUE(in) << "preference_keys.h";
-    const std::regex constant(R"re(inline constexpr std::string_view \w+ = "([^"]*)";)re");
+    const std::string prefix = "inline constexpr std::string_view ";
     std::set<std::string> out;
     bool values = false;  // the string values of a key, not keys
     for (std::string line; std::getline(in, line);) {
         if (line.empty()) values = false;
         if (line.rfind("// Values of", 0) == 0) values = true;
-        std::smatch m;
-        if (!values && std::regex_search(line, m, constant)) out.insert(m[1]);
+        // inline constexpr std::string_view Name = "value";  // a comment may follow
+        const auto at = line.find(prefix), eq = line.find(" = \"");
+        if (values || at == std::string::npos || eq == std::string::npos) continue;
+        const auto end = line.find("\";", eq + 4);
+        if (end != std::string::npos) out.insert(line.substr(eq + 4, end - (eq + 4)));
     }
     return out;
 }
