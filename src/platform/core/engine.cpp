@@ -28,13 +28,27 @@ AppServices& app() {
     return g_current ? g_current->app() : g_orphanApp;
 }
 
-Engine::Engine() : previous_(g_current) {
+namespace {
+// Engines that live, oldest first; the newest is the current one. A stack, but one that may be
+// left out of order: a test that replaces its engine makes the new one before the old one goes.
+std::vector<Engine*>& liveEngines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
+}  // namespace
+
+Engine::Engine() {
+    liveEngines().push_back(this);
     g_current = this;
 }
 
 Engine::~Engine() {
+    // The scene's teardown runs against its own engine (its sounds, time and services).
+    g_current = this;
     scene_.reset();
-    g_current = previous_;
+    auto& live = liveEngines();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    g_current = live.empty() ? nullptr : live.back();
 }
 
 Engine& Engine::current() {

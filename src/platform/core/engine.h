@@ -87,7 +87,6 @@ class Engine {
   private:
     void applySceneChange();
 
-    Engine* previous_ = nullptr;
     Time time_;
     Input input_;
     Random random_;

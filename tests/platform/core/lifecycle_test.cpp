@@ -356,3 +356,33 @@ TEST_F(LifecycleTest, StaleReferencesAreNull) {
 
 }  // namespace
 }  // namespace ts
+
+namespace ts {
+namespace {
+
+// Which engine was current when the component's scene was torn down.
+class TeardownWitness : public Component {
+  public:
+    Engine** seen = nullptr;
+    void OnDestroy() override { *seen = &Engine::current(); }
+};
+
+TEST(EngineLifetime, AnEngineReplacedBeforeItGoesTearsDownAgainstItselfAndLeavesTheNewOneCurrent) {
+    Engine* seen = nullptr;
+    auto first = std::make_unique<Engine>();
+    auto scene = std::make_unique<Scene>("First");
+    scene->createObject("W").AddComponent<TeardownWitness>().seen = &seen;
+    first->setScene(std::move(scene));
+    Engine* old = first.get();
+    auto second = std::make_unique<Engine>();  // made before the first one goes, as a test that restarts does
+    EXPECT_EQ(&Engine::current(), second.get());
+    first.reset();
+    EXPECT_EQ(seen, old);
+    ASSERT_TRUE(Engine::exists());
+    EXPECT_EQ(&Engine::current(), second.get());
+    second.reset();
+    EXPECT_FALSE(Engine::exists());
+}
+
+}  // namespace
+}  // namespace ts
