@@ -152,6 +152,7 @@ void registerFrontendComponents() {
         .field("levelNoText", &Level::levelNoText)
         .field("levelTileText", &Level::levelTileText)
         .field("LockImage", &Level::LockImage)
+        .field("nextMark", &Level::nextMark)
         .field("levelDetail", &Level::levelDetail)
         .field("Locked", &Level::Locked)
         .field("LevelName", &Level::LevelName)

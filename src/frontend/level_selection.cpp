@@ -92,6 +92,9 @@ void LevelSelection::Show() {
                 std::to_string(shown));
     UnlockedLevels = shown;
     SetLevels();
+    // Where to go next: the mark on it blinks.
+    for (int i = 0; i < tiles; ++i)
+        if (Level* l = tile(i)) setActive(l->nextMark, i == UnlockedLevels - 1);
     SelectedLevel = UnlockedLevels;
     if (Level* highest = tile(UnlockedLevels - 1)) Select(*highest);
 }

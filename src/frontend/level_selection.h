@@ -53,6 +53,7 @@ class Level : public Component {
     Ref<Text> levelNoText;  // may be empty
     Ref<Text> levelTileText;
     Ref<SceneObject> LockImage;
+    Ref<SceneObject> nextMark;  // may be empty; shown on the highest open tile only
     std::string levelDetail;
     bool Locked = true;
     std::string LevelName;  // the tile object's name, stored as a preference key

@@ -3,9 +3,29 @@
 #include "frontend/selection_manager.h"
 #include "platform/core/engine.h"
 #include "progress/economy.h"
+#include "widgets/animations.h"
 #include "widgets/dialogue.h"
+#include "widgets/number_text.h"
 
 namespace ts {
+
+namespace {
+
+// A counter ends for good once it has counted; this makes it count once more from 0 to its text.
+void recount(iCountAnimation& counter) {
+    // Nothing to count to: ended, so its slide does not wait and the text stays as it is.
+    if (!counter.text || !parseGroupedNumber(counter.text->text)) {
+        counter.endedAnimation = true;
+        return;
+    }
+    counter.targetValue = 0.0f;
+    counter.actNow = false;
+    counter.endedAnimation = false;
+    counter.setEnabled(true);
+    counter.GetNumber();
+}
+
+}  // namespace
 
 void MainMenu::OnEnable() {
     if (auto* economy = GetComponent<EconomyManager>()) {
@@ -13,9 +33,16 @@ void MainMenu::OnEnable() {
         economy->syncGold();
         economy->UpdateUI();
     }
+    // Not yet: a balance text is written again by the economy's first frame, after this.
+    *recount_ = true;
 }
 
 void MainMenu::Update() {
+    if (*recount_) {
+        *recount_ = false;
+        for (iCountAnimation* counter : object().GetComponentsInChildren<iCountAnimation>())
+            recount(*counter);
+    }
     if (Engine::current().input().GetKeyUp(Key::Return)) Next();
 }
 

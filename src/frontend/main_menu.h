@@ -1,6 +1,7 @@
 #pragma once
 // The hub's main menu: Return or the play button moves on to the garage; escape asks whether to
 // leave the game.
+#include "platform/core/not_copied.h"
 #include "platform/core/object.h"
 
 namespace ts {
@@ -14,6 +15,8 @@ class MainMenu : public Component {
 
     // The balances may have changed in the garage since the menu was last shown.
     void OnEnable() override;
+    // On the first frame of each showing, every counting number of the panel counts up again to the
+    // value now in its text.
     void Update() override;
 
     void Next();
@@ -21,6 +24,9 @@ class MainMenu : public Component {
     void Back() {}
     void MoreApps() {}
     void RateUs() {}
+
+  private:
+    NotCopied<bool> recount_;
 };
 
 // Escape (or the device's back button) pressed while its object is shown opens the exit dialogue.

@@ -125,12 +125,12 @@ TEST_F(SelectionScene, AStoredLevelSelectionStateOpensTheLevelsAndATapStartsTheL
 }
 
 TEST_F(SelectionScene, TheWeatherDialoguesPlayStoresTheDifficultyOnScreenAndTheWeather) {
-    prefs().setInt(keys::UnlockedEasyLevels, 10);
+    prefs().setInt(keys::UnlockedEasyLevels, 10);  // opens Medium
     prefs().setInt(keys::UnlockedMediumLevels, 4);
     start();
     hub->ShowModeSelection();
-    frame();
-    click("Medium");  // opened by ten city levels
+    frames(30);  // the cards slide in
+    click("Medium");
     click("Weather Button");
     frames(20);
     click("Night");
@@ -171,12 +171,13 @@ TEST_F(SelectionScene, EveryPanelAndDialogueFitsLandscapeAndPhoneScreens) {
         SCOPED_TRACE(testing::Message() << screen.x << "x" << screen.y);
         engine.input().setScreenSize(screen);
         start();
+        frames(30);  // the panels slide in; half a second brings every one to rest
         expectLaidOut(hub->mainMenu->object(), screen);
         find("Exit Dialogue").GetComponent<Dialogue>()->ShowDialogue();
         frames(30);
         expectLaidOut(find("Exit Dialogue"), screen);
         hub->ShowModeSelection();
-        frame();
+        frames(30);
         expectLaidOut(hub->diffulcityMode->object(), screen);
         find("Weather Window").SetActive(true);
         frames(30);
