@@ -13,6 +13,7 @@
 #include "platform/input/keys.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/ui.h"
+#include "support/scene_test.h"
 
 namespace ts {
 
@@ -55,16 +56,10 @@ class HubTest : public ::testing::Test {
     std::string refusal(const std::string& objects) {
         return buildScene(Json::parse(R"({"objects": [)" + objects + "]}"), "hub.json", "Hub").message();
     }
-    SceneObject& obj(const std::string& name) {
-        SceneObject* o = engine.scene()->findIncludingInactive(name);
-        EXPECT_NE(o, nullptr) << name;
-        return *o;
-    }
+    SceneObject& obj(const std::string& name) { return test::objectNamed(engine, name); }
     template <class T>
     T& comp(const std::string& name) {
-        T* c = obj(name).GetComponent<T>();
-        EXPECT_NE(c, nullptr) << name;
-        return *c;
+        return test::componentOn<T>(engine, name);
     }
     bool active(const std::string& name) { return obj(name).activeInHierarchy(); }
     void frame() { engine.frame(1.0f / 60.0f); }
@@ -76,14 +71,7 @@ class HubTest : public ::testing::Test {
         engine.input().keyUp(k);
         frame();
     }
-    void click(const std::string& name) {
-        std::string why;
-        auto at = engine.scene()->system<UiSystem>().clickPoint(name, engine.input().screenSize(), &why);
-        ASSERT_TRUE(at) << name << ": " << why;
-        engine.input().pointer({PointerEvent::Down, 0, *at});
-        engine.input().pointer({PointerEvent::Up, 0, *at});
-        frame();
-    }
+    void click(const std::string& name) { test::tapObject(engine, name); }
 
     RecordingSource source;
     Engine engine;

@@ -17,6 +17,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/render/drawables.h"
 #include "progress/economy.h"
+#include "support/scene_test.h"
 #include "widgets/bars.h"
 
 namespace ts {
@@ -46,16 +47,7 @@ struct City : ::testing::Test {
     void runThrough(float seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5f); ++i) engine.frame(kFrame);
     }
-    bool click(const std::string& name) {
-        std::string why;
-        auto at = engine.scene()->system<UiSystem>().clickPoint(name, engine.input().screenSize(), &why);
-        EXPECT_TRUE(at) << name << ": " << why;
-        if (!at) return false;
-        engine.input().pointer({PointerEvent::Down, 0, *at});
-        engine.input().pointer({PointerEvent::Up, 0, *at});
-        engine.frame(kFrame);
-        return true;
-    }
+    bool click(const std::string& name) { return test::tapObject(engine, name); }
     // Waits for the start panel after the intro, then closes it with its button.
     void closeStartPanel() {
         for (int i = 0; i < 600 && !(gm->StartPanel && gm->StartPanel->activeInHierarchy()); ++i)
@@ -106,7 +98,8 @@ TEST_F(City, TheAutopilotParksLevelOneAndTheResultsPayAndUnlock) {
 // Every level shipped in every mode's scene must be winnable with the player's own inputs: the
 // autopilot proves it.
 TEST_F(City, TheAutopilotParksEveryShippedLevelWithoutAHit) {
-    for (const auto& [scene, mode] : {std::pair{"Game Play City", "CityMode"}, {"Game Play village", "Villagemode"},
+    for (const auto& [scene, mode] : {std::pair{"Game Play City", "CityMode"},
+                                      {"Game Play village", "Villagemode"},
                                       {"Game Play Town", "Twonmode"}}) {
         prefs().setString("Mode", mode);
         prefs().setInt("Level", 1);

@@ -12,6 +12,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/render/drawables.h"
 #include "platform/ui/ui.h"
+#include "support/scene_test.h"
 
 namespace ts {
 
@@ -37,28 +38,13 @@ class SettingsScene : public ::testing::Test {
         return engine.setScene(std::move(r.scene));
     }
     void frames(int n = 1) { engine.runFrames(n, 1.0f / 60); }
-    SceneObject& obj(const std::string& id) {
-        SceneObject* o = engine.scene()->findIncludingInactive(id);
-        EXPECT_NE(o, nullptr) << id;
-        return *o;
-    }
+    SceneObject& obj(const std::string& name) { return test::objectNamed(engine, name); }
     template <class T>
     T& comp(const std::string& name) {
-        T* c = obj(name).GetComponent<T>();
-        EXPECT_NE(c, nullptr) << name;
-        return *c;
+        return test::componentOn<T>(engine, name);
     }
     // A finger pressing and lifting on the named object, as the player would; runs the frame.
-    bool click(const std::string& name) {
-        std::string why;
-        auto at = engine.scene()->system<UiSystem>().clickPoint(name, engine.input().screenSize(), &why);
-        EXPECT_TRUE(at) << name << ": " << why;
-        if (!at) return false;
-        engine.input().pointer({PointerEvent::Down, 0, *at});
-        engine.input().pointer({PointerEvent::Up, 0, *at});
-        frames();
-        return true;
-    }
+    bool click(const std::string& name) { return test::tapObject(engine, name); }
 
     Engine engine;
 

@@ -7,6 +7,7 @@
 #include "app/components.h"
 #include "platform/core/engine.h"
 #include "platform/data/scene_loader.h"
+#include "support/scene_test.h"
 
 namespace ts {
 
@@ -19,16 +20,10 @@ class WidgetScene : public ::testing::Test {
         EXPECT_TRUE(r.errors.empty()) << r.message();
         return engine.setScene(std::move(r.scene));
     }
-    SceneObject& obj(const std::string& name) {
-        SceneObject* o = engine.scene()->findIncludingInactive(name);
-        EXPECT_NE(o, nullptr) << name;
-        return *o;
-    }
+    SceneObject& obj(const std::string& name) { return test::objectNamed(engine, name); }
     template <class T>
     T& comp(const std::string& name) {
-        T* c = obj(name).GetComponent<T>();
-        EXPECT_NE(c, nullptr) << name;
-        return *c;
+        return test::componentOn<T>(engine, name);
     }
     // Runs whole frames of `dt` real seconds until `seconds` have passed.
     void run(float seconds, float dt) {

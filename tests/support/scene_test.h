@@ -1,0 +1,40 @@
+#pragma once
+// What the tests of every subsystem do to a running scene: find an object or a component by name,
+// and tap a UI object through hit-testing as a finger would.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
+
+namespace ts::test {
+
+// The named object, active or not; a test failure when there is none.
+inline SceneObject& objectNamed(Engine& engine, const std::string& name) {
+    SceneObject* o = engine.scene()->findIncludingInactive(name);
+    EXPECT_NE(o, nullptr) << name;
+    return *o;
+}
+
+template <class T>
+T& componentOn(Engine& engine, const std::string& name) {
+    T* c = objectNamed(engine, name).GetComponent<T>();
+    EXPECT_NE(c, nullptr) << name;
+    return *c;
+}
+
+// Presses and lifts a finger on the named object and runs one frame of 1/60 s; false (and a test
+// failure saying why) when nothing can be tapped there.
+inline bool tapObject(Engine& engine, const std::string& name) {
+    std::string why;
+    auto at = engine.scene()->system<UiSystem>().clickPoint(name, engine.input().screenSize(), &why);
+    EXPECT_TRUE(at) << name << ": " << why;
+    if (!at) return false;
+    engine.input().pointer({PointerEvent::Down, 0, *at});
+    engine.input().pointer({PointerEvent::Up, 0, *at});
+    engine.frame(1.0f / 60.0f);
+    return true;
+}
+
+}  // namespace ts::test
