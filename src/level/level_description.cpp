@@ -33,11 +33,13 @@ struct Reader {
         for (auto& [key, v] : j.items())
             if (!allowed.count(key)) fail("unknown " + std::string(what) + " field \"" + key + "\"");
     }
+    // "key" in quotes. Built by appending: GCC 12 warns falsely on a literal + a temporary string.
+    static std::string quoted(const char* key) { return std::string("\"").append(key).append("\""); }
     float number(const char* key, float def, float lo, float hi) {
         if (!j.contains(key)) return def;
         const auto f = floatNumber(j[key]);
         if (!f || *f < lo || *f > hi) {
-            fail("\"" + std::string(key) + "\" must be a number from " + trim(lo) + " to " + trim(hi));
+            fail(quoted(key) + " must be a number from " + trim(lo) + " to " + trim(hi));
             return def;
         }
         return *f;
@@ -46,7 +48,7 @@ struct Reader {
         if (!j.contains(key)) return def;
         const auto n = wholeNumber(j[key]);
         if (!n || *n < lo || *n > hi) {
-            fail("\"" + std::string(key) + "\" must be a whole number from " + std::to_string(lo) + " to " +
+            fail(quoted(key) + " must be a whole number from " + std::to_string(lo) + " to " +
                  std::to_string(hi));
             return def;
         }
@@ -55,7 +57,7 @@ struct Reader {
     std::string text(const char* key, const std::string& def) {
         if (!j.contains(key)) return def;
         if (!j[key].is_string()) {
-            fail("\"" + std::string(key) + "\" must be a string");
+            fail(quoted(key) + " must be a string");
             return def;
         }
         return j[key].get<std::string>();
@@ -65,7 +67,7 @@ struct Reader {
         if (allowed.count(v)) return v;
         std::string list;
         for (auto& a : allowed) list += (list.empty() ? "" : ", ") + a;
-        fail("\"" + std::string(key) + "\" must be one of " + list);
+        fail(quoted(key) + " must be one of " + list);
         return def;
     }
     // [x, z] or [x, z, heading]
@@ -76,14 +78,14 @@ struct Reader {
         }
         const Json& v = j[key];
         if (!v.is_array() || v.size() < 2 || v.size() > 3) {
-            fail("\"" + std::string(key) + "\" must be [x, z] or [x, z, heading]");
+            fail(quoted(key) + " must be [x, z] or [x, z, heading]");
             return false;
         }
         float f[3] = {0, 0, 0};
         for (size_t i = 0; i < v.size(); ++i) {
             const auto n = floatNumber(v[i]);
             if (!n || std::fabs(*n) > kGroundLimit) {
-                fail("\"" + std::string(key) + "\" must hold numbers within " + trim(kGroundLimit) + " m");
+                fail(quoted(key) + " must hold numbers within " + trim(kGroundLimit) + " m");
                 return false;
             }
             f[i] = *n;

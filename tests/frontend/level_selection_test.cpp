@@ -334,7 +334,7 @@ TEST_F(HubTest, ThePlainPagerFollowsTheSameArrowRule) {
         for (int s : c.steps) s > 0 ? pager.RightArrowButton() : pager.LeftArrowButton();
         EXPECT_EQ(pager.selectedPage, c.page);
         for (int i = 0; i < c.pages; ++i)
-            EXPECT_EQ(obj("P" + std::to_string(i)).activeSelf(), i == c.page) << i;
+            EXPECT_EQ(obj(std::string("P").append(std::to_string(i))).activeSelf(), i == c.page) << i;
         EXPECT_EQ(obj("Left").activeSelf(), c.left);
         EXPECT_EQ(obj("Right").activeSelf(), c.right);
     }

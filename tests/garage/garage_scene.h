@@ -175,11 +175,11 @@ class GarageTest : public ::testing::Test {
     VehicleUnlock& unlock() { return comp<VehicleUnlock>("Garage"); }
     VehicleUpgrade& upgrade() { return comp<VehicleUpgrade>("Garage"); }
     EconomyManager& economy() { return comp<EconomyManager>("Garage"); }
-    VehicleData& vehicle(int i) { return comp<VehicleData>("V" + std::to_string(i)); }
+    VehicleData& vehicle(int i) { return comp<VehicleData>(std::string("V").append(std::to_string(i))); }
     // Which of the four vehicles are active, as "1000" in garage order.
     std::string activeVehicles() {
         std::string s;
-        for (int i = 0; i < 4; ++i) s += shown("V" + std::to_string(i)) ? '1' : '0';
+        for (int i = 0; i < 4; ++i) s += shown(std::string("V").append(std::to_string(i))) ? '1' : '0';
         return s;
     }
     VehicleArray onDisk() {

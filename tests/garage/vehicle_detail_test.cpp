@@ -30,7 +30,7 @@ class IDetailTest : public GarageTest {
         Widget w;
         w.root = &s.createObject("Detail");
         for (int i = 0; i < pointCount; ++i)
-            w.points.push_back(&s.createObject("P" + std::to_string(i), w.root));
+            w.points.push_back(&s.createObject(std::string("P").append(std::to_string(i)), w.root));
         SceneObject& bars = s.createObject("Bars");  // not children: they must not count as points
         w.one = &s.createObject("One", &bars);
         w.two = &s.createObject("Two", &bars);

@@ -189,7 +189,7 @@ void readEventCalls(std::vector<EventCall>& calls, const Json& v, LoadContext& c
     calls.clear();
     calls.resize(v.size());
     for (size_t i = 0; i < v.size(); ++i) {
-        ctx.fieldPath.push_back("[" + std::to_string(i) + "]");
+        ctx.fieldPath.push_back(std::string("[").append(std::to_string(i)).append("]"));
         const Json& c = v[i];
         if (!c.is_object() || !c.contains("target") || !c.contains("component") || !c.contains("method") ||
             !c["target"].is_string() || !c["component"].is_string() || !c["method"].is_string()) {

@@ -345,7 +345,7 @@ struct FieldCodec<std::vector<T>> {
         out.clear();
         out.resize(v.size());
         for (size_t i = 0; i < v.size(); ++i) {
-            ctx.fieldPath.push_back("[" + std::to_string(i) + "]");
+            ctx.fieldPath.push_back(std::string("[").append(std::to_string(i)).append("]"));
             FieldCodec<T>::read(out[i], v[i], ctx);
             ctx.fieldPath.pop_back();
         }

@@ -223,7 +223,8 @@ Json SceneTemplates::expand(const Json& objects, const std::string& file, std::v
         // Named at the tree it happens in: the copy where the bound is passed is an accident of order.
         if (within && localIdSteps_ > kMaxLocalIdSteps) {
             const std::string n = nameOf(objects[i]);
-            errors.push_back(file + ": /" + (n.empty() ? "[" + std::to_string(i) + "]" : n) +
+            errors.push_back(file + ": /" +
+                             (n.empty() ? std::string("[").append(std::to_string(i)).append("]") : n) +
                              ": ids of their own (\"~/...\") nested too deep to resolve; give the copies "
                              "plain ids");
         }
@@ -239,7 +240,8 @@ Json SceneTemplates::expandObject(const Json& j, const std::string& parentPath, 
         return j;  // the builder reports it with its place
     }
     const std::string n = nameOf(j);
-    const std::string path = parentPath + "/" + (n.empty() ? "[" + std::to_string(index) + "]" : n);
+    const std::string path =
+        parentPath + "/" + (n.empty() ? std::string("[").append(std::to_string(index)).append("]") : n);
     if (++objects_ > kMaxSceneObjects) {
         if (objects_ == kMaxSceneObjects + 1)
             errors_->push_back(file_ + ": " + path + ": more than " + std::to_string(kMaxSceneObjects) +
