@@ -31,6 +31,8 @@ void BM_LoadScene(benchmark::State& state, const char* name) {
 }
 BENCHMARK_CAPTURE(BM_LoadScene, city, "Game Play City")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadScene, test_ground, "Test Ground")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadScene, selection, "Selection")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadScene, village, "Game Play village")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ts
