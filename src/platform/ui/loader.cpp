@@ -9,9 +9,21 @@ namespace ts {
 
 void SceneLoader::LoadScene(const std::string& name) {
     auto job = Engine::current().LoadSceneAsync(name);
-    if (job->failed) return;  // logged by the engine; no panel over a scene that stays
+    if (job->failed) {  // logged by the engine; no panel over a scene that stays
+        failed(name);
+        return;
+    }
     *job_ = std::move(job);
     show(0.0f);
+}
+
+void SceneLoader::failed(const std::string& name) {
+    setActive(loadingPanel, false);
+    // A scene with nothing else to do (the splash) tells the player rather than stand still.
+    if (Text* t = failureText.get()) {
+        t->text = "Could not load \"" + name + "\". The reason is in tightspot.log.";
+        t->object().SetActive(true);
+    }
 }
 
 Routine SceneLoader::LoadingRoutine(std::string name) {
@@ -19,7 +31,7 @@ Routine SceneLoader::LoadingRoutine(std::string name) {
     // The scene swap ends this routine with its scene; a failed load ends it here.
     while (*job_ && !(*job_)->done) co_await NextFrame{};
     if (*job_ && (*job_)->failed) {
-        setActive(loadingPanel, false);
+        failed((*job_)->name);
         job_->reset();
     }
 }
@@ -27,7 +39,7 @@ Routine SceneLoader::LoadingRoutine(std::string name) {
 void SceneLoader::Update() {
     if (!*job_) return;
     if ((*job_)->failed) {
-        setActive(loadingPanel, false);
+        failed((*job_)->name);
         job_->reset();
         return;
     }
@@ -53,6 +65,7 @@ void registerSceneLoaderComponents() {
         .field("loadingPanel", &SceneLoader::loadingPanel)
         .field("progressSlider", &SceneLoader::progressSlider)
         .field("progressText", &SceneLoader::progressText)
+        .field("failureText", &SceneLoader::failureText)
         .method("LoadScene", &SceneLoader::LoadScene);
 }
 

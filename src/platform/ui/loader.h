@@ -17,6 +17,7 @@ class SceneLoader : public Component {
     Ref<SceneObject> loadingPanel;  // shown while a scene loads
     Ref<Slider> progressSlider;     // 0..1 as the load goes
     Ref<Text> progressText;         // "Loading 40 %", may be empty
+    Ref<Text> failureText;          // shown with the reason when a load fails, may be empty
 
     // Starts loading `name` and shows the panel; an unknown scene shows nothing and changes nothing.
     void LoadScene(const std::string& name);
@@ -29,6 +30,7 @@ class SceneLoader : public Component {
 
   private:
     void show(float progress);
+    void failed(const std::string& name);
     NotCopied<std::shared_ptr<SceneLoadJob>> job_;
 };
 

@@ -18,7 +18,9 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 const char* kStart = R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
   {"name": "Loader", "components": [{"type": "RectTransform"},
-    {"type": "SceneLoader", "loadingPanel": "panel", "progressSlider": "bar", "progressText": "percent"}]},
+    {"type": "SceneLoader", "loadingPanel": "panel", "progressSlider": "bar", "progressText": "percent",
+     "failureText": "failure"}]},
+  {"name": "Failure", "id": "failure", "active": false, "components": [{"type": "RectTransform"}, {"type": "Text"}]},
   {"name": "Panel", "id": "panel", "active": false, "components": [{"type": "RectTransform"}], "children": [
     {"name": "Bar", "id": "bar", "components": [{"type": "RectTransform"}, {"type": "Slider"}]},
     {"name": "Percent", "id": "percent", "components": [{"type": "RectTransform"}, {"type": "Text"}]}]}]}]})";
@@ -78,6 +80,11 @@ TEST_F(Loading, AnUnknownOrBrokenSceneLeavesNoPanelAndTheSceneStays) {
         for (int i = 0; i < 10; ++i) engine.frame(kFrame);
         EXPECT_EQ(engine.scene()->name(), "Start");
         EXPECT_FALSE(panel().activeSelf());
+        SceneObject* failure = engine.scene()->findIncludingInactive("Failure");
+        EXPECT_TRUE(failure->activeSelf());
+        EXPECT_NE(failure->GetComponent<Text>()->text.find(std::string("\"") + name + "\""),
+                  std::string::npos);
+        failure->SetActive(false);
     }
 }
 
