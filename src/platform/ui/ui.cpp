@@ -441,6 +441,9 @@ std::optional<glm::vec2> UiSystem::clickPoint(const std::string& objectName, glm
     if (!p) return fail("\"" + objectName + "\" is not a UI element on an active canvas");
     const glm::vec2 centre = glm::vec2(p->toCanvas * glm::vec3(p->localRect.center(), 1.0f));
     const glm::vec2 at(centre.x * p->scale, screen.y - centre.y * p->scale);
+    // A finger cannot reach what is parked off screen (a panel still waiting to slide in).
+    if (at.x < 0 || at.y < 0 || at.x > screen.x || at.y > screen.y)
+        return fail("\"" + objectName + "\" is off screen");
     SceneObject* hit = hitTest(at, screen);
     SceneObject* handler = handlerFor(hit);
     if (!hit || (hit != o && !hit->isChildOf(*o) && handler != o))

@@ -104,6 +104,12 @@ TEST_F(UiTest, ClickByNameGoesThroughHitTesting) {
     engine.scene()->find("Front")->GetComponent<Button>()->interactable = false;
     ui->click("Front", {1280, 720});
     EXPECT_EQ(sink->got.size(), 1u);
+    // Moved off the screen, as a panel waiting to slide in is: no finger reaches it.
+    engine.scene()->find("Front")->GetComponent<Button>()->interactable = true;
+    engine.scene()->find("Front")->setLocalPosition({-3000, 0, 0});
+    EXPECT_FALSE(ui->click("Front", {1280, 720}, &why));
+    EXPECT_NE(why.find("off screen"), std::string::npos) << why;
+    EXPECT_EQ(sink->got.size(), 1u);
 }
 
 TEST_F(UiTest, ReleasingOutsideThePressedButtonDoesNotClick) {
