@@ -154,7 +154,8 @@ TEST_F(MenuMotion, TheBalancesCountUpFromNothingToTheStoredValuesAtEveryShowing)
             shown.push_back(std::stoi(cash.text));
         }
         EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << "the count goes back";
-        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](int v) { return v > 0 && v < cashStored; }))
+        const int goal = cashStored;  // clang before 16 cannot capture a structured binding
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [goal](int v) { return v > 0 && v < goal; }))
             << "the balance jumps instead of counting";
         EXPECT_EQ(cash.text, std::to_string(cashStored));
         EXPECT_EQ(gold.text, std::to_string(goldStored));
