@@ -209,6 +209,8 @@ void GameManager::Next() {
     std::string target = modeScene();
     if (prefs().getString(keys::Mode, keys::CityMode) == keys::CityMode && levelNo == 20)
         target = "Selection";
+    // After the scene's last level there is no next one to play: back to the hub, not the same level.
+    if (ready_ && levelNo >= static_cast<int>(Levels.size())) target = "Selection";
     if (stored < static_cast<int>(Levels.size())) prefs().setInt(keys::Level, stored + 1);
     loadScene(target);
     if (vehicle)

@@ -308,19 +308,24 @@ TEST_F(City, HomeToAMissingOrBrokenSelectionLeavesNoCoverAndNoPause) {
     }
 }
 
-TEST_F(City, NextRaisesTheStoredLevelUpToTheLastOneAndNeverPastIt) {
+TEST_F(City, NextRaisesTheStoredLevelUpToTheLastOneAndAfterItGoesToTheHub) {
     struct Case {
-        int stored, expected, played;
+        int stored, expected, played;  // played 0: the hub, after the last level
     };
     // The city has five levels; a stored number already outside the list is not pushed further.
-    for (const Case c : {Case{3, 4, 4}, Case{4, 5, 5}, Case{5, 5, 5}, Case{99, 99, 1}}) {
+    for (const Case c : {Case{3, 4, 4}, Case{4, 5, 5}, Case{5, 5, 0}, Case{99, 99, 1}}) {
         SCOPED_TRACE(c.stored);
         prefs().setInt("Level", c.stored);
         start();
         ASSERT_EQ(gm->Levels.size(), 5u);
         gm->Next();
         EXPECT_EQ(prefs().getInt("Level", 0), c.expected);
-        engine.frame(kFrame);  // the scene is loaded again
+        engine.frame(kFrame);  // the next scene is loaded
+        if (c.played == 0) {
+            EXPECT_EQ(engine.scene()->name(), "Selection");
+            continue;
+        }
+        EXPECT_EQ(engine.scene()->name(), "Game Play City");
         gm = GameManager::Instance();
         EXPECT_EQ(gm->levelNo, c.played);
     }
