@@ -22,7 +22,7 @@ void VehicleData::SetUpgradeValues() {
 }
 
 void VehicleData::ChangeColor(Color c) {
-    if (bodyMaterial) bodyMaterial->color = c;
+    paintMaterial(bodyMaterial, c);
 }
 
 void VehicleData::save() {

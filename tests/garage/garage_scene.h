@@ -16,6 +16,7 @@
 #include "platform/core/paths.h"
 #include "platform/data/scene_loader.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/material.h"
 #include "progress/economy.h"
 #include "progress/preference_keys.h"
 #include "progress/vehicle_data.h"
@@ -127,6 +128,7 @@ class GarageTest : public ::testing::Test {
     }
     void TearDown() override {
         engine.reset();
+        clearPaint();
         setDataFolder({});
         installPrefs(nullptr);
         SaveLoadVehiclesData::vehiclesInfo.clear();

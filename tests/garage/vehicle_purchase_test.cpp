@@ -214,5 +214,19 @@ TEST_F(VehiclePurchaseTest, PaintTakesTheSwatchColourOnTheBrowsedVehicleAndIsNot
     EXPECT_EQ(material("Garage Test Paint 1")->color, Color(0.9f, 0.1f, 0.2f, 0.5f));
 }
 
+// The paint outlives the scene: a scene that defines the same material (the play scene, the hub
+// again) keeps the player's colour until the game closes, and a fresh run shows the authored one.
+TEST_F(VehiclePurchaseTest, PaintStaysThroughSceneLoadsUntilTheGameCloses) {
+    start();
+    browseTo(1);
+    comp<ChangeVehicleColor>("Garage").ChangeColor("Swatch Blue");
+    start();  // the scene again: it defines "Garage Test Paint 1" with its authored colour
+    EXPECT_EQ(material("Garage Test Paint 1")->color, Color(0.1f, 0.3f, 0.9f, 1));
+    EXPECT_EQ(material("Garage Test Paint 0")->color, Color(1, 0.7f, 0, 1));
+    clearPaint();  // what a new run starts with
+    start();
+    EXPECT_EQ(material("Garage Test Paint 1")->color, Color(0.2f, 0.5f, 1, 1));
+}
+
 }  // namespace
 }  // namespace ts::test

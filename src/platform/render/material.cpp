@@ -4,6 +4,23 @@
 
 namespace ts {
 
+namespace {
+std::unordered_map<std::string, Color>& paints() {
+    static std::unordered_map<std::string, Color> chosen;
+    return chosen;
+}
+}  // namespace
+
+void paintMaterial(const MaterialPtr& m, Color c) {
+    if (!m) return;
+    m->color = c;
+    paints()[m->name] = c;
+}
+
+void clearPaint() {
+    paints().clear();
+}
+
 MaterialPtr material(const std::string& name) {
     static std::unordered_map<std::string, MaterialPtr> library;
     auto& slot = library[name];
@@ -48,7 +65,10 @@ void FieldCodec<MaterialPtr>::read(MaterialPtr& out, const Json& v, LoadContext&
     }
     ctx.defineName("material", m.name);
     out = material(m.name);
-    ctx.onAccepted([target = out, m] { *target = m; });
+    ctx.onAccepted([target = out, m] {
+        *target = m;
+        if (auto p = paints().find(m.name); p != paints().end()) target->color = p->second;
+    });
 }
 
 }  // namespace ts

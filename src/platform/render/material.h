@@ -20,6 +20,12 @@ using MaterialPtr = std::shared_ptr<Material>;
 // The run's material of that name, made (white, untextured) on first use.
 MaterialPtr material(const std::string& name);
 
+// A colour the player chose for a material this run (a vehicle's paint). A scene that defines the
+// material again keeps it, so the paint shows in the next scene until the game closes; it is never
+// saved. Clearing forgets them all (a fresh run).
+void paintMaterial(const MaterialPtr& m, Color c);
+void clearPaint();
+
 // In scene data a material is named by a string, or defined with an object
 // {"name": "Body Red", "color": [1, 0, 0, 1], "mainTexture": "", "emission": false}; a definition
 // sets the shared material's values.
