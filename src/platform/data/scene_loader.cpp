@@ -158,9 +158,7 @@ struct Builder {
             if (!j["children"].is_array())
                 ctx.error("\"children\" must be an array");
             else
-                // Reversed onto the stack so they are built in file order.
-                for (size_t i = j["children"].size(); i-- > 0;)
-                    pending.push_back({&j["children"][i], &o, path, i});
+                queue(j["children"], &o, path);
         }
     }
 
@@ -174,6 +172,11 @@ struct Builder {
     };
     std::vector<Pending> pending;
     size_t built = 0;
+
+    // Puts a list of objects on the stack, reversed so they are built in file order.
+    void queue(const Json& list, SceneObject* parent, const std::string& parentPath) {
+        for (size_t i = list.size(); i-- > 0;) pending.push_back({&list[i], parent, parentPath, i});
+    }
 
     // Builds up to `budget` objects; false once none are left.
     bool buildSome(size_t budget) {
@@ -355,7 +358,7 @@ class StagedSceneBuild {
         b_->ctx.fieldPath.clear();
         b_->ctx.objectPath.clear();
         total_ = countObjects(objects_);
-        for (size_t i = objects_.size(); i-- > 0;) b_->pending.push_back({&objects_[i], nullptr, "", i});
+        b_->queue(objects_, nullptr, "");
         return true;
     }
     // Builds up to `budget` objects; false once all are built.
