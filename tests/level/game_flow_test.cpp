@@ -113,6 +113,7 @@ TEST_F(City, TheAutopilotParksEveryShippedLevelWithoutAHit) {
             run(90.0f);
             ASSERT_TRUE(gm->ended());
             EXPECT_EQ(gm->levelManager->levelStatus, LevelStatus::Complete);
+            EXPECT_TRUE(gm->MainCame->activeInHierarchy()) << "driven without the driving camera";
             EXPECT_EQ(gm->vehicle->GetComponent<Vehicle>()->count, 0) << "bumped into something";
             EXPECT_GT(gm->time, 0.0f);
         }
