@@ -1,6 +1,9 @@
 #include "app/components.h"
 
 #include "controls/camera_manager.h"
+#include "controls/fail.h"
+#include "controls/gear_boost.h"
+#include "controls/set_controls.h"
 #include "controls/vehicle_hits.h"
 #include "frontend/frontend.h"
 #include "garage/garage.h"
@@ -63,6 +66,9 @@ void registerAllComponents() {
     registerAutopilotComponents();
     registerCameraManagerComponents();
     registerVehicleHitComponents();
+    registerSetControlsComponents();
+    registerGearBoostComponents();
+    registerFailComponents();
     registerSettingsComponents();
     registerFrontendComponents();
     registerGarageComponents();

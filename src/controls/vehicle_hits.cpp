@@ -45,6 +45,8 @@ void registerVehicleHitComponents() {
         .method("AddFuel", &Vehicle::AddFuel)
         .method("Repair", &Vehicle::Repair)
         .method("stars", &Vehicle::stars);
+    reg.add<IKHandling>("IKHandling");
+    reg.add<BaseBehaviour>("BaseBehaviour");
 }
 
 }  // namespace ts

@@ -30,6 +30,10 @@ class Vehicle : public Component {
     void Repair() {}
 };
 
+// Components without fields or behaviour that vehicles and scenes may carry.
+class IKHandling : public Component {};
+class BaseBehaviour : public Component {};
+
 void registerVehicleHitComponents();
 
 }  // namespace ts

@@ -103,6 +103,10 @@ void VehicleSceneManager::ToggleGear() {
     if (VehicleController* v = playerVehicle.get()) v->ToggleGear();
 }
 
+void VehicleSceneManager::SetGearLever(float value) {
+    if (VehicleController* v = playerVehicle.get()) v->changeGear(value >= 0.5f);
+}
+
 // ---- controller ---------------------------------------------------------------------------------
 
 std::vector<WheelCollider*> VehicleController::wheels() const {
@@ -184,7 +188,6 @@ VehicleInput VehicleController::gatherInput() {
         if (keys.GetKey(Key::Left) || keys.GetKey(Key::A)) steer -= 1.0f;
         if (keys.GetKey(Key::Right) || keys.GetKey(Key::D)) steer += 1.0f;
         if (keys.GetKey(Key::Space)) in.brake = 1.0f;
-        if (keys.GetKeyDown(Key::R)) gear = gear == Gear::Drive ? Gear::Reverse : Gear::Drive;
     }
     float gas = 0.0f, brake = in.brake;
     if (TouchInputPanel* panel = run_->panel.get(); panel && panel->isActiveAndEnabled()) {
@@ -214,6 +217,12 @@ VehicleInput VehicleController::gatherInput() {
     in.steer = std::clamp(steer, -1.0f, 1.0f);
     in.gear = gear;
     return in;
+}
+
+void VehicleController::Update() {
+    Running& r = *run_;
+    if (r.inputOverride || !readKeyboard || !isPlayerVehicle()) return;
+    if (Engine::current().input().GetKeyDown(Key::R)) ToggleGear();
 }
 
 void VehicleController::FixedUpdate() {
@@ -284,7 +293,8 @@ void registerVehicleComponents() {
     reg.add<VehicleSceneManager>("VehicleSceneManager")
         .field("playerVehicle", &VehicleSceneManager::playerVehicle)
         .field("playerCamera", &VehicleSceneManager::playerCamera)
-        .method("ToggleGear", &VehicleSceneManager::ToggleGear);
+        .method("ToggleGear", &VehicleSceneManager::ToggleGear)
+        .method("SetGearLever", &VehicleSceneManager::SetGearLever);
     reg.add<VehicleReadout>("VehicleReadout").field("vehicle", &VehicleReadout::vehicle);
     reg.record<TorquePoint>("TorquePoint")
         .field("rpm", &TorquePoint::rpm)

@@ -78,6 +78,8 @@ class VehicleSceneManager : public Component {
     void DeRegisterPlayerVehicle();
     // For an on-screen gear button: the player vehicle's gear.
     void ToggleGear();
+    // For a gear lever's value: 0 drive, 1 reverse.
+    void SetGearLever(float value);
 
   private:
     struct Framing {
@@ -114,6 +116,8 @@ class VehicleController : public Component {
     void OnEnable() override;
     void Start() override;
     void FixedUpdate() override;
+    // The gear key, read once per frame: a frame need not hold a physics tick.
+    void Update() override;
     void LateUpdate() override;
     void OnDestroy() override;
     // A knock sounds as loud as the car was fast.
