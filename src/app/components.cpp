@@ -1,6 +1,7 @@
 #include "app/components.h"
 
 #include "controls/camera_manager.h"
+#include "controls/steering.h"
 #include "controls/vehicle_hits.h"
 #include "frontend/frontend.h"
 #include "garage/garage.h"
@@ -63,6 +64,7 @@ void registerAllComponents() {
     registerAutopilotComponents();
     registerCameraManagerComponents();
     registerVehicleHitComponents();
+    registerSteeringComponents();
     registerSettingsComponents();
     registerFrontendComponents();
     registerGarageComponents();
