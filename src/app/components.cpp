@@ -4,6 +4,7 @@
 #include "controls/fail.h"
 #include "controls/gear_boost.h"
 #include "controls/set_controls.h"
+#include "controls/steering.h"
 #include "controls/vehicle_hits.h"
 #include "frontend/frontend.h"
 #include "garage/garage.h"
@@ -69,6 +70,7 @@ void registerAllComponents() {
     registerSetControlsComponents();
     registerGearBoostComponents();
     registerFailComponents();
+    registerSteeringComponents();
     registerSettingsComponents();
     registerFrontendComponents();
     registerGarageComponents();

@@ -360,9 +360,27 @@ void UiSystem::pointerEvent(const PointerEvent& e, glm::vec2 screen) {
             pick(*t).Invoke();
         }
     };
+    const auto lift = [&](const Press& press, SceneObject& target, bool over) {
+        for (Selectable* s : target.GetComponents<Selectable>()) {
+            s->pressed_ = false;
+            s->pointerUp(canvasPos(target), over);
+        }
+        if (auto* f = target.GetComponent<InputField>(); f && f->focused()) focusedRef_ = f;
+        trigger(target, [](EventTrigger& t) -> Event<>& { return t.onPointerUp; });
+        if (press.dragged) {
+            for (EventTrigger* t : target.GetComponents<EventTrigger>()) t->dragging = false;
+            trigger(target, [](EventTrigger& t) -> Event<>& { return t.onEndDrag; });
+        }
+    };
     switch (e.type) {
         case PointerEvent::Down: {
-            if (pressIt != presses_.end()) presses_.erase(pressIt);
+            if (pressIt != presses_.end()) {
+                // Its lift was lost (focus went elsewhere mid-press): end that press without a click,
+                // or a held button or wheel would stay held.
+                const Press stale = *pressIt;
+                presses_.erase(pressIt);
+                if (SceneObject* o = stale.object.get()) lift(stale, *o, false);
+            }
             SceneObject* target = handlerFor(hitTest(e.position, screen));
             // A press anywhere else ends editing of the focused field.
             if (InputField* f = focusedRef_.get(); f && (!target || &f->object() != target)) {
@@ -390,21 +408,10 @@ void UiSystem::pointerEvent(const PointerEvent& e, glm::vec2 screen) {
         }
         case PointerEvent::Up: {
             if (pressIt == presses_.end()) return;
-            Press press = *pressIt;
+            const Press press = *pressIt;
             presses_.erase(pressIt);
             SceneObject* target = press.object.get();
-            if (!target) return;
-            const bool over = handlerFor(hitTest(e.position, screen)) == target;
-            for (Selectable* s : target->GetComponents<Selectable>()) {
-                s->pressed_ = false;
-                s->pointerUp(canvasPos(*target), over);
-            }
-            if (auto* f = target->GetComponent<InputField>(); f && f->focused()) focusedRef_ = f;
-            trigger(*target, [](EventTrigger& t) -> Event<>& { return t.onPointerUp; });
-            if (press.dragged) {
-                for (EventTrigger* t : target->GetComponents<EventTrigger>()) t->dragging = false;
-                trigger(*target, [](EventTrigger& t) -> Event<>& { return t.onEndDrag; });
-            }
+            if (target) lift(press, *target, handlerFor(hitTest(e.position, screen)) == target);
             break;
         }
     }

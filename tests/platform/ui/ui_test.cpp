@@ -203,5 +203,56 @@ TEST_F(UiTest, EventTriggerReportsDownDragAndEndWithPositions) {
     EXPECT_EQ(sink->got, (std::vector<std::string>{"A", "B"}));
 }
 
+TEST_F(UiTest, APressWhoseLiftWasLostEndsWhenThatPointerPressesAgain) {
+    load(std::string(kButtons) + R"(,
+        {"name": "Wheel", "position": [-600, 0, 0], "components": [{"type": "RectTransform", "sizeDelta": [200, 200]},
+        {"type": "Image"}, {"type": "EventTrigger",
+         "onEndDrag": [{"target": "sink", "component": "Clicks", "method": "A"}]}]})");
+    auto* front = engine.scene()->find("Front")->GetComponent<Button>();
+    auto* wheel = engine.scene()->find("Wheel")->GetComponent<EventTrigger>();
+    // The button pressed and never lifted, then the same pointer elsewhere: no click, not held.
+    engine.input().pointer({PointerEvent::Down, 0, {760, 360}});
+    engine.input().pointer({PointerEvent::Down, 0, {1270, 10}});
+    ui->dispatch(engine.input());
+    EXPECT_FALSE(front->pressed());
+    EXPECT_TRUE(sink->got.empty());
+    engine.input().endFrame();
+    // A drag on the wheel that never ended ends before the pointer's next press.
+    engine.input().pointer({PointerEvent::Up, 0, {1270, 10}});
+    engine.input().pointer({PointerEvent::Down, 0, {240, 360}});
+    engine.input().pointer({PointerEvent::Move, 0, {250, 360}});
+    engine.input().pointer({PointerEvent::Down, 0, {760, 360}});
+    ui->dispatch(engine.input());
+    EXPECT_FALSE(wheel->dragging);
+    EXPECT_EQ(sink->got, std::vector<std::string>{"A"});
+    EXPECT_TRUE(front->pressed());
+}
+
+TEST_F(UiTest, ARotatedRectangleIsHitWhereItIsTurnedTo) {
+    // 300 units at two thirds of a pixel: a 200 px square about the window's centre, turned 45°.
+    load(R"({"name": "Wheel", "rotation": [0, 0, 45],
+        "components": [{"type": "RectTransform", "sizeDelta": [300, 300]}, {"type": "Image"}]})");
+    const glm::vec2 c(640, 360);
+    struct Case {
+        glm::vec2 offset;
+        bool hit;
+    };
+    const Case cases[] = {
+        {{120, 0}, true},   // past the unturned square's side, inside the turned one's corner
+        {{0, -135}, true},  // likewise below
+        {{95, 95}, false},  // the unturned square's corner, outside the turned one
+        {{-95, 95}, false}, {{60, 60}, true}, {{0, 0}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.offset.x << ", " << k.offset.y);
+        SceneObject* hit = ui->hitTest(c + k.offset, {1280, 720});
+        EXPECT_EQ(hit != nullptr, k.hit);
+    }
+    // The bounds grow to the turned square's.
+    auto p = ui->placementOf(*engine.scene()->find("Wheel"), {1280, 720});
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->screenRect.size().x, 200 * std::sqrt(2.0f), 0.01f);
+}
+
 }  // namespace
 }  // namespace ts
