@@ -10,6 +10,7 @@
 #include "garage/garage.h"
 #include "level/autopilot.h"
 #include "level/game_manager.h"
+#include "level/hazards.h"
 #include "level/level_complete.h"
 #include "level/level_description.h"
 #include "level/level_manager.h"
@@ -64,6 +65,7 @@ void registerAllComponents() {
     registerGameManagerComponents();
     registerLevelCompleteComponents();
     registerParkingComponents();
+    registerHazardComponents();
     registerAutopilotComponents();
     registerCameraManagerComponents();
     registerVehicleHitComponents();

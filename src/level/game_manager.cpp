@@ -6,6 +6,7 @@
 #include "ads/ad_service.h"
 #include "controls/camera_manager.h"
 #include "controls/vehicle_hits.h"
+#include "level/hazards.h"
 #include "level/level_complete.h"
 #include "level/level_manager.h"
 #include "level/parking.h"
@@ -305,8 +306,9 @@ void registerGameManagerComponents() {
                     ctx.error(which + " (" + level->name() + ") has no LevelManager");
                 else if (!lm->spawnPoint)
                     ctx.error(which + " (" + level->name() + ") has no spawn point");
-                if (!level->GetComponentInChildren<Parking>(true))
-                    ctx.error(which + " (" + level->name() + ") has no parking bay");
+                if (!level->GetComponentInChildren<Parking>(true) &&
+                    !level->GetComponentInChildren<FinishLine>(true))
+                    ctx.error(which + " (" + level->name() + ") has no parking bay or finish line");
             }
             for (size_t i = 0; i < gm.Vehicles.size(); ++i)
                 if (!gm.Vehicles[i]) ctx.error("Vehicles[" + std::to_string(i) + "] is empty");

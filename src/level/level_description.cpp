@@ -1,6 +1,7 @@
 #include "level/level_description.h"
 
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "platform/data/scene_loader.h"
@@ -12,13 +13,27 @@ constexpr float kBayWidth = 2.9f;
 constexpr float kBayLength = 5.6f;
 constexpr float kSlotOffset = 1.8f;  // the car's sensors sit this far ahead of and behind its centre
 constexpr float kGroundLimit = 10000.0f;
+constexpr float kBarrierLift = 88.0f;  // degrees the arm rises: near upright, clear of a bus
+constexpr float kBarrierSwing = 1.2f;  // seconds the arm takes to rise or fall
 
 const std::set<std::string> kSectionKeys = {"comment", "gameManager", "parkingBar", "taskCard", "levels"};
 const std::set<std::string> kLevelKeys = {"comment", "name",   "id",      "levelNo", "task",      "time",
                                           "earning", "health", "spawn",   "bay",     "obstacles", "extra",
                                           "sky",     "ground", "weather", "intro",   "playDelay"};
-const std::set<std::string> kObstacleKeys = {"comment", "type",    "at",     "from",  "to",
-                                             "size",    "heading", "height", "thick", "color"};
+// The fields each obstacle type takes; "comment" and "type" go with every one.
+const std::map<std::string, std::set<std::string>> kObstacleKinds = {
+    {"cone", {"at"}},
+    {"car", {"at", "color"}},
+    {"wall", {"from", "to", "height", "thick", "color"}},
+    {"box", {"at", "size", "heading", "color"}},
+    {"hurdle", {"at", "shape"}},
+    {"barrier", {"at", "width", "cycle", "offset"}},
+    {"water", {"at", "size"}},
+    {"drop", {"at", "size"}},
+    {"finish", {"at", "width"}},
+    {"coin", {"at"}},
+    {"traffic", {"at", "size", "path", "speed", "color"}},
+};
 const std::set<std::string> kIntroKeys = {"distance", "height", "degreesPerSecond", "angle"};
 
 // Reads one entry strictly: every fault is named, nothing throws, nothing converts out of range.
@@ -178,32 +193,320 @@ Json parkedCar(glm::vec3 p, const Json& body) {
             {"children", kids}};
 }
 
-Json obstacle(Reader& r) {
-    if (!r.j.is_object()) {
-        r.fail("expected an object, got " + jsonTypeName(r.j));
+// What an obstacle needs to know of its level, and what it tells the level back.
+struct LevelParts {
+    std::string id;           // the level's id, which the parts' ids start with
+    std::string gameManager;  // the section's game manager id, or empty
+    std::string task;         // the level's task text
+    bool hasBay = false;
+    bool finish = false;  // a finish line was made: <id>/finish
+    bool coins = false;   // a coin was made: the level needs <id>/coinSound
+};
+
+// [width, length] of a patch of ground.
+bool area(Reader& r, glm::vec2& out) {
+    if (!r.has("size")) {
+        r.fail("no \"size\" ([width, length] in metres)");
+        return false;
+    }
+    const Json& s = r.j["size"];
+    bool ok = s.is_array() && s.size() == 2;
+    for (size_t i = 0; ok && i < 2; ++i) {
+        const auto n = floatNumber(s[i]);
+        ok = n && *n > 0.0f && *n <= 1000.0f;
+        if (ok) out[static_cast<int>(i)] = *n;
+    }
+    if (!ok) r.fail("\"size\" must be [width, length], each above 0 and at most 1000");
+    return ok;
+}
+
+// A fixed post that blinks red and white once touched; every touch costs the vehicle a hit.
+Json hurdle(Reader& r) {
+    glm::vec3 p{0.0f};
+    if (!r.place("at", p, true)) return nullptr;
+    const std::string shape = r.choice("shape", "cone", {"cone", "bollard", "box"});
+    Json collider = {{"type", "CapsuleCollider"}, {"radius", 0.5f}, {"height", 1.0f}};
+    glm::vec3 scale{0.42f, 0.72f, 0.42f};
+    const char* meshKind = "Cylinder";
+    if (shape == "bollard") {
+        scale = {0.26f, 1.0f, 0.26f};
+    } else if (shape == "box") {
+        scale = {1.0f, 1.0f, 1.0f};
+        collider = {{"type", "BoxCollider"}};
+        meshKind = "Box";
+    }
+    // No rigid body: a hurdle blinks at any collision, and a loose one would touch the ground.
+    return {{"name", "Hurdle"},
+            {"tag", "Hurdle"},
+            {"position", at(p, scale.y * 0.5f)},
+            {"rotation", yaw(p.z)},
+            {"scale", {scale.x, scale.y, scale.z}},
+            {"components",
+             {collider,
+              mesh(meshKind, "Hurdle White"),
+              {{"type", "Hurdle"}, {"redMaterial", "Hurdle Red"}, {"whiteMaterial", "Hurdle White"}}}}};
+}
+
+// A post and an arm across the way, lifted and lowered by its clips on a cycle. The arm is a
+// kinematic body, so it holds the car back while it is down.
+Json barrier(Reader& r) {
+    glm::vec3 p{0.0f};
+    if (!r.place("at", p, true)) return nullptr;
+    const float width = r.number("width", 4.0f, 1.0f, 30.0f);
+    if (!r.has("cycle")) {
+        r.fail("a barrier needs \"cycle\" (seconds between opening and closing)");
         return nullptr;
     }
-    r.onlyKeys(kObstacleKeys, "obstacle");
+    const float cycle = r.number("cycle", 8.0f, 0.5f, 600.0f);
+    const float offset = r.number("offset", 0.0f, 0.0f, 600.0f);
+    const auto clip = [](const char* name, float from, float to) {
+        return Json{{"name", name},
+                    {"tracks",
+                     {{{"path", "Arm"},
+                       {"property", "LocalEuler"},
+                       {"keys", {{0.0f, 0.0f, 0.0f, from}, {kBarrierSwing, 0.0f, 0.0f, to}}}}}}};
+    };
+    const float half = width * 0.5f;
+    Json boom = {{"name", "Boom"},
+                 {"tag", "barrier"},
+                 {"position", {half, 0.0f, 0.0f}},
+                 {"scale", {width, 0.14f, 0.14f}},
+                 // Deeper and taller than it looks, so a fast car cannot slip through in one step
+                 // and a low one meets it.
+                 {"components",
+                  {{{"type", "BoxCollider"}, {"size", {1.0f, 2.0f, 2.5f}}}, mesh("Box", "Barrier Stripe")}}};
+    Json arm = {{"name", "Arm"},
+                {"position", {-half, 0.9f, 0.0f}},
+                {"components", {{{"type", "Rigidbody"}, {"mass", 40}, {"isKinematic", true}}}},
+                {"children", {boom}}};
+    Json post = {{"name", "Post"},
+                 {"tag", "Hurdle"},
+                 {"position", {-half - 0.25f, 0.6f, 0.0f}},
+                 {"scale", {0.3f, 1.2f, 0.3f}},
+                 {"components", {{{"type", "BoxCollider"}}, mesh("Box", "Barrier Post")}}};
+    return {{"name", "Barrier"},
+            {"position", at(p)},
+            {"rotation", yaw(p.z)},
+            {"components",
+             {{{"type", "Barrier"}, {"cycleTime", cycle}, {"startOffset", offset}},
+              {{"type", "Animation"},
+               {"clips",
+                {clip("Barrier Open", 0.0f, kBarrierLift), clip("Barrier Close", kBarrierLift, 0.0f)}}}}},
+            {"children", {post, arm}}};
+}
+
+// Water or a drop: a patch the car must not enter, with a trigger tagged "GameOver" over it that
+// the vehicle's GameOverTriger hears.
+Json failVolume(Reader& r, bool water) {
+    glm::vec3 p{0.0f};
+    glm::vec2 size{0.0f};
+    const bool placed = r.place("at", p, true);
+    if (!area(r, size) || !placed) return nullptr;
+    Json kids = Json::array();
+    const auto patch = [&](const char* paint, float y, float grow) {
+        kids.push_back({{"name", "Surface"},
+                        {"position", {0.0f, y, 0.0f}},
+                        {"scale", {size.x + grow, 1.0f, size.y + grow}},
+                        {"components", {mesh("Plane", paint, false)}}});
+    };
+    if (water) {
+        patch("Water", 0.015f, 0.0f);
+    } else {
+        patch("Drop Edge", 0.012f, 0.4f);  // the painted lip around the pit
+        patch("Drop Pit", 0.016f, 0.0f);
+    }
+    return {{"name", water ? "Water" : "Drop"},
+            {"tag", "GameOver"},
+            {"position", at(p)},
+            {"rotation", yaw(p.z)},
+            {"components",
+             {{{"type", "BoxCollider"},
+               {"isTrigger", true},
+               {"size", {size.x, 1.6f, size.y}},
+               {"center", {0.0f, 0.8f, 0.0f}}}}},
+            {"children", kids}};
+}
+
+// A painted line across the way; the vehicle's "Player" sensor crossing it completes the level.
+Json finishLine(Reader& r, LevelParts& level) {
+    glm::vec3 p{0.0f};
+    if (!r.place("at", p, true)) return nullptr;
+    const float width = r.number("width", 6.0f, 1.0f, 100.0f);
+    if (level.finish) {
+        r.fail("a level has one finish line");
+        return nullptr;
+    }
+    level.finish = true;
+    Json finish = {{"type", "FinishLine"}};
+    if (!level.gameManager.empty()) finish["gameManager"] = level.gameManager;
+    Json components = Json::array({{{"type", "BoxCollider"},
+                                    {"isTrigger", true},
+                                    {"size", {width, 2.0f, 1.0f}},
+                                    {"center", {0.0f, 1.0f, 0.0f}}},
+                                   finish});
+    // Without a bay the line carries the level's task, for the task card.
+    if (!level.hasBay)
+        components.push_back({{"type", "Task"}, {"taskName", "Finish"}, {"taskDescription", level.task}});
+    return {{"name", "Finish Line"},
+            {"id", level.id + "/finish"},
+            {"position", at(p)},
+            {"rotation", yaw(p.z)},
+            {"components", components},
+            {"children",
+             {{{"name", "Finish Paint"},
+               {"position", {0.0f, 0.008f, 0.0f}},
+               {"scale", {width, 1.0f, 0.6f}},
+               {"components", {mesh("Plane", "Finish Paint", false)}}}}}};
+}
+
+// A coin the car's body collects; it pays one point and rings the level's coin sound.
+Json coin(Reader& r, LevelParts& level) {
+    glm::vec3 p{0.0f};
+    if (!r.place("at", p, true)) return nullptr;
+    level.coins = true;
+    Json spin = {{"name", "Spin"},
+                 {"loop", true},
+                 {"tracks",
+                  {{{"path", "Face"},
+                    {"property", "LocalEuler"},
+                    {"keys", {{0.0f, 90.0f, 0.0f, 0.0f}, {2.0f, 90.0f, 360.0f, 0.0f}}}}}}};
+    return {{"name", "Coin"},
+            {"position", at(p, 0.9f)},
+            {"components",
+             {{{"type", "SphereCollider"}, {"isTrigger", true}, {"radius", 0.7f}},
+              {{"type", "PowerUps"},
+               {"bonus", "coin"},
+               {"tagName", "Car"},
+               {"CoinSound", level.id + "/coinSound"}},
+              {{"type", "Animator"}, {"clip", spin}}}},
+            {"children",
+             {{{"name", "Face"},
+               {"rotation", {90.0f, 0.0f, 0.0f}},
+               {"scale", {0.8f, 0.08f, 0.8f}},
+               {"components", {mesh("Cylinder", "Coin Gold")}}}}}};
+}
+
+// A trigger volume and the car it sets going: the car waits at the first point of its path until
+// the vehicle's nose enters the volume, then drives the path once at its speed.
+Json traffic(Reader& r, LevelParts& level, size_t index, const Json& colour, Json& car) {
+    glm::vec3 p{0.0f};
+    glm::vec2 size{0.0f};
+    const bool placed = r.place("at", p, true);
+    const bool sized = area(r, size);
+    const float speed = r.number("speed", 5.0f, 0.5f, 30.0f);
+    std::vector<glm::vec2> path;
+    if (!r.has("path")) {
+        r.fail("no \"path\" (the traffic car's points, [[x, z], ...])");
+        return nullptr;
+    }
+    const Json& v = r.j["path"];
+    bool ok = v.is_array() && v.size() >= 2 && v.size() <= 100;
+    for (size_t i = 0; ok && i < v.size(); ++i) {
+        ok = v[i].is_array() && v[i].size() == 2;
+        for (size_t k = 0; ok && k < 2; ++k) {
+            const auto n = floatNumber(v[i][k]);
+            ok = n && std::fabs(*n) <= kGroundLimit;
+        }
+        if (ok) path.emplace_back(*floatNumber(v[i][0]), *floatNumber(v[i][1]));
+        if (ok && i > 0) ok = glm::distance(path[i], path[i - 1]) >= 0.1f;
+    }
+    if (!ok) {
+        r.fail("\"path\" must be 2 to 100 points [x, z] within " + Reader::trim(kGroundLimit) +
+               " m, each apart from the one before");
+        return nullptr;
+    }
+    if (!placed || !sized) return nullptr;
+
+    // Position keys at each point; the heading turns at the points, unwrapped so that it never
+    // swings the long way round.
+    Json posKeys = Json::array(), turnKeys = Json::array();
+    float t = 0.0f, heading = 0.0f;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (i > 0) t += glm::distance(path[i], path[i - 1]) / speed;
+        posKeys.push_back({t, path[i].x, 0.0f, path[i].y});
+        if (i + 1 == path.size()) break;
+        const glm::vec2 d = path[i + 1] - path[i];
+        float next = glm::degrees(std::atan2(d.x, d.y));
+        if (i > 0) {
+            while (next - heading > 180.0f) next -= 360.0f;
+            while (next - heading < -180.0f) next += 360.0f;
+            turnKeys.push_back({t, 0.0f, heading, 0.0f});
+        }
+        heading = next;
+        turnKeys.push_back({t, 0.0f, heading, 0.0f});
+    }
+    const std::string carId = level.id + "/traffic" + std::to_string(index);
+    const glm::vec2 d0 = path[1] - path[0];
+    car = parkedCar({path[0].x, path[0].y, glm::degrees(std::atan2(d0.x, d0.y))},
+                    colour.is_null() ? Json("Parked Red") : colour);
+    car["name"] = "Traffic Car";
+    car["id"] = carId;
+    car["components"].push_back({{"type", "Rigidbody"}, {"mass", 1200}, {"isKinematic", true}});
+    car["components"].push_back({{"type", "Animator"},
+                                 {"enabled", false},
+                                 {"clip",
+                                  {{"name", "Drive"},
+                                   {"tracks",
+                                    {{{"property", "LocalPosition"}, {"keys", posKeys}},
+                                     {{"property", "LocalEuler"}, {"keys", turnKeys}}}}}}});
+    return {{"name", "Traffic Trigger"},
+            {"position", at(p)},
+            {"rotation", yaw(p.z)},
+            {"components",
+             {{{"type", "BoxCollider"},
+               {"isTrigger", true},
+               {"size", {size.x, 2.0f, size.y}},
+               {"center", {0.0f, 1.0f, 0.0f}}},
+              {{"type", "Car_Triggeron"}, {"travelcar", carId}}}}};
+}
+
+// The objects one obstacle entry makes (none when it is refused).
+Json obstacle(Reader& r, LevelParts& level, size_t index) {
+    if (!r.j.is_object()) {
+        r.fail("expected an object, got " + jsonTypeName(r.j));
+        return Json::array();
+    }
+    if (!r.has("type")) {
+        r.fail("no \"type\"");
+        return Json::array();
+    }
     const std::string type = r.text("type", "");
+    const auto kind = kObstacleKinds.find(type);
+    if (kind == kObstacleKinds.end()) {
+        std::string list;
+        for (auto& [name, fields] : kObstacleKinds) list += (list.empty() ? "" : ", ") + name;
+        r.fail("unknown obstacle type \"" + type + "\" (" + list + ")");
+        return Json::array();
+    }
+    for (auto& [key, v] : r.j.items()) {
+        if (key == "comment" || key == "type" || kind->second.count(key)) continue;
+        bool known = false;
+        for (auto& [name, fields] : kObstacleKinds) known = known || fields.count(key);
+        if (known)
+            r.fail("a " + type + " has no field \"" + key + "\"");
+        else
+            r.fail("unknown obstacle field \"" + key + "\"");
+    }
     const Json colour = r.has("color") ? Json(r.text("color", "")) : Json();
+    const auto one = [](Json o) { return o.is_null() ? Json::array() : Json::array({std::move(o)}); };
     glm::vec3 p{0.0f};
     if (type == "cone") {
-        if (!r.place("at", p, true)) return nullptr;
-        return {{"name", "Cone"},
-                {"tag", "Hurdle"},
-                {"position", at(p, 0.36f)},
-                {"scale", {0.42f, 0.72f, 0.42f}},
-                {"components",
-                 {{{"type", "Rigidbody"}, {"mass", 4}},
-                  {{"type", "CapsuleCollider"}, {"radius", 0.5f}, {"height", 1.0f}},
-                  mesh("Cylinder", "Cone Orange")}}};
+        if (!r.place("at", p, true)) return Json::array();
+        return one({{"name", "Cone"},
+                    {"tag", "Hurdle"},
+                    {"position", at(p, 0.36f)},
+                    {"scale", {0.42f, 0.72f, 0.42f}},
+                    {"components",
+                     {{{"type", "Rigidbody"}, {"mass", 4}},
+                      {{"type", "CapsuleCollider"}, {"radius", 0.5f}, {"height", 1.0f}},
+                      mesh("Cylinder", "Cone Orange")}}});
     }
     if (type == "car") {
-        if (!r.place("at", p, true)) return nullptr;
-        return parkedCar(p, colour.is_null() ? Json("Parked Blue") : colour);
+        if (!r.place("at", p, true)) return Json::array();
+        return one(parkedCar(p, colour.is_null() ? Json("Parked Blue") : colour));
     }
     if (type == "box") {
-        if (!r.place("at", p, true)) return nullptr;
+        if (!r.place("at", p, true)) return Json::array();
         glm::vec3 size{2.0f, 1.0f, 2.0f};
         if (r.has("size")) {
             const Json& s = r.j["size"];
@@ -215,47 +518,55 @@ Json obstacle(Reader& r) {
             }
             if (!ok) {
                 r.fail("\"size\" must be [width, height, depth], each above 0 and at most 1000");
-                return nullptr;
+                return Json::array();
             }
         }
         p.z = r.number("heading", 0.0f, -3600.0f, 3600.0f);
-        return {{"name", "Box"},
-                {"tag", "Hurdle"},
-                {"position", at(p, size.y * 0.5f)},
-                {"rotation", yaw(p.z)},
-                {"scale", {size.x, size.y, size.z}},
-                {"components",
-                 {{{"type", "BoxCollider"}}, mesh("Box", colour.is_null() ? Json("Crate") : colour)}}};
+        return one({{"name", "Box"},
+                    {"tag", "Hurdle"},
+                    {"position", at(p, size.y * 0.5f)},
+                    {"rotation", yaw(p.z)},
+                    {"scale", {size.x, size.y, size.z}},
+                    {"components",
+                     {{{"type", "BoxCollider"}}, mesh("Box", colour.is_null() ? Json("Crate") : colour)}}});
     }
     if (type == "wall") {
         glm::vec3 a{0.0f}, b{0.0f};
-        if (!r.place("from", a, true) || !r.place("to", b, true)) return nullptr;
+        if (!r.place("from", a, true) || !r.place("to", b, true)) return Json::array();
         const float height = r.number("height", 1.2f, 0.01f, 100.0f);
         const float thick = r.number("thick", 0.35f, 0.01f, 100.0f);
         const glm::vec2 d(b.x - a.x, b.y - a.y);
         const float len = std::sqrt(d.x * d.x + d.y * d.y);
         if (len < 0.1f) {
             r.fail("a wall needs two different ends");
-            return nullptr;
+            return Json::array();
         }
         const float heading = glm::degrees(std::atan2(d.x, d.y));
         const glm::vec3 mid((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, 0.0f);
-        return {{"name", "Wall"},
-                {"tag", "Hurdle"},
-                {"position", at(mid, height * 0.5f)},
-                {"rotation", yaw(heading)},
-                {"scale", {thick, height, len}},
-                {"components",
-                 {{{"type", "BoxCollider"}}, mesh("Box", colour.is_null() ? Json("Wall Paint") : colour)}}};
+        return one(
+            {{"name", "Wall"},
+             {"tag", "Hurdle"},
+             {"position", at(mid, height * 0.5f)},
+             {"rotation", yaw(heading)},
+             {"scale", {thick, height, len}},
+             {"components",
+              {{{"type", "BoxCollider"}}, mesh("Box", colour.is_null() ? Json("Wall Paint") : colour)}}});
     }
-    r.fail("unknown obstacle type \"" + type + "\" (cone, car, box or wall)");
-    return nullptr;
+    if (type == "hurdle") return one(hurdle(r));
+    if (type == "barrier") return one(barrier(r));
+    if (type == "water" || type == "drop") return one(failVolume(r, type == "water"));
+    if (type == "finish") return one(finishLine(r, level));
+    if (type == "coin") return one(coin(r, level));
+    Json car;
+    Json trigger = traffic(r, level, index, colour, car);
+    if (trigger.is_null()) return Json::array();
+    return Json::array({std::move(trigger), std::move(car)});
 }
 
 // The intro camera circling the bay before play: true for the usual orbit, or an object that
 // changes some of its values.
-Json introCamera(Reader& r, const std::string& id, int levelNo) {
-    Json orbit = {{"type", "OrbitCamera"}, {"target", id + "/bay"},  {"distance", 16},
+Json introCamera(Reader& r, const std::string& id, const std::string& target, int levelNo) {
+    Json orbit = {{"type", "OrbitCamera"}, {"target", target},       {"distance", 16},
                   {"height", 7},           {"degreesPerSecond", 30}, {"angle", 200}};
     const Json& v = r.j["intro"];
     if (v.is_object()) {
@@ -314,11 +625,12 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
             r.fail("\"levelNo\" must be its place in the list (" + std::to_string(number) + ")");
         glm::vec3 spawn{0.0f}, bay{0.0f};
         const bool hasSpawn = r.place("spawn", spawn, true);
-        const bool hasBay = r.place("bay", bay, true);
+        const bool hasBay = r.place("bay", bay, false);
         const float time = r.number("time", 120.0f, 1.0f, 3600.0f);
         const int earning = r.whole("earning", 100, 0, 1000000);
         const int health = r.whole("health", 3, 1, 99);
-        const std::string task = r.text("task", "Park in the marked bay");
+        const std::string task =
+            r.text("task", hasBay ? "Park in the marked bay" : "Drive across the finish line");
         Json look = {
             {"sky", r.choice("sky", "day", {"day", "night", "rain", "snow"})},
             {"ground", r.choice("ground", "keep", {"keep", "normal", "snow", "frozen", "land", "paving"})},
@@ -327,32 +639,37 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
             {"playDelay", r.number("playDelay", 0.01f, 0.0f, 60.0f)}};
         if (l.contains("intro") && !l["intro"].is_boolean() && !l["intro"].is_object())
             r.fail("\"intro\" must be true, false or an object of orbit values");
-        if (id.empty() || !hasSpawn || !hasBay) continue;
-
+        LevelParts parts{id, gm, task, hasBay};
         Json kids = Json::array();
         kids.push_back({{"name", "Spawn Point"},
                         {"id", id + "/spawn"},
                         {"position", at(spawn)},
                         {"rotation", yaw(spawn.z)}});
-        kids.push_back(bayObject(id + "/bay", bay, bar, task));
+        if (hasBay) kids.push_back(bayObject(id + "/bay", bay, bar, task));
         if (l.contains("obstacles")) {
             if (!l["obstacles"].is_array())
                 r.fail("\"obstacles\" must be an array");
             else
                 for (size_t k = 0; k < l["obstacles"].size(); ++k) {
                     Reader o{l["obstacles"][k], name + ": obstacles[" + std::to_string(k) + "]", errors};
-                    Json made = obstacle(o);
-                    if (!made.is_null()) kids.push_back(std::move(made));
+                    for (auto& made : obstacle(o, parts, k)) kids.push_back(std::move(made));
                 }
         }
+        // A level is won in its bay, across its finish line, or either way when it has both.
+        if (!hasBay && !parts.finish && !l.contains("bay")) r.fail("no bay or finish line");
+        if (id.empty() || !hasSpawn || (!hasBay && !parts.finish)) continue;
+        if (parts.coins)
+            kids.push_back({{"name", "Coin Sound"},
+                            {"id", id + "/coinSound"},
+                            {"components", {{{"type", "AudioSource"}, {"clip", "coin"}}}}});
+        const std::string target = id + (hasBay ? "/bay" : "/finish");
         Json manager = {{"type", "LevelManager"},      {"levelNo", number},
-                        {"spawnPoint", id + "/spawn"}, {"levelCameraTarget", id + "/bay"},
+                        {"spawnPoint", id + "/spawn"}, {"levelCameraTarget", target},
                         {"levelTotalTime", time},      {"levelClearEarning", earning},
                         {"playerTotalHealth", health}};
         Json components = Json::array({manager});  // {manager} alone is a copy under clang
         if (!card.empty())
-            components.push_back(
-                {{"type", "TaskManager"}, {"taskDialogue", card}, {"taskList", {id + "/bay"}}});
+            components.push_back({{"type", "TaskManager"}, {"taskDialogue", card}, {"taskList", {target}}});
         Json level = {
             {"name", name}, {"id", id}, {"active", false}, {"components", components}, {"children", kids}};
         if (l.contains("extra")) {
@@ -365,7 +682,7 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
         levelIds.push_back(id);
         looks.push_back(look);
         if (look["intro"].get<bool>()) {
-            introObjects.push_back(introCamera(r, id, number));
+            introObjects.push_back(introCamera(r, id, target, number));
             intros.push_back(id + "/intro");
         } else {
             intros.push_back(nullptr);  // GameCutscne is indexed by level number

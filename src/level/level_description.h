@@ -1,8 +1,9 @@
 #pragma once
 // Compact level descriptions: the "levels" section of a play scene lists each level once, as a
-// spawn point, a parking bay, its obstacles and how it looks; this turns them into ordinary scene
-// objects (a level object with its LevelManager, the spawn point, the bay with its two slots,
-// cones, parked cars, walls and boxes, an intro camera) and fills the game manager's `Levels`,
+// spawn point, a parking bay or a finish line, its obstacles and how it looks; this turns them into
+// ordinary scene objects (a level object with its LevelManager, the spawn point, the bay with its
+// two slots, cones, parked cars, walls, boxes, blinking hurdles, barriers, water and drops, coins,
+// traffic, an intro camera) and fills the game manager's `Levels`,
 // `GameCutscne` and `cityLevels`, so a level is one entry in one place (docs/levels.md).
 //
 //   "sections": {"levels": {"gameManager": "gm", "parkingBar": "parkingBar", "levels": [

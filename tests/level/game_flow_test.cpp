@@ -383,7 +383,7 @@ TEST(LevelData, LevelsWithoutASpawnPointOrABayAreRefusedByName) {
     EXPECT_EQ(noSpawn.errors[0], "city.json: levels: Level 7: no spawn point");
     auto noBay = load(R"({"name": "Level 8", "id": "l8", "spawn": [0, -10, 0]})");
     ASSERT_EQ(noBay.errors.size(), 1u);
-    EXPECT_EQ(noBay.errors[0], "city.json: levels: Level 8: no bay");
+    EXPECT_EQ(noBay.errors[0], "city.json: levels: Level 8: no bay or finish line");
     auto badObstacle = load(
         R"({"name": "Level 9", "id": "l9", "spawn": [0, 0], "bay": [0, 9], "obstacles": [{"type": "tree", "at": [1, 1]}]})");
     ASSERT_EQ(badObstacle.errors.size(), 1u);

@@ -4,16 +4,24 @@
 
 #include "app/components.h"
 #include "level/game_manager.h"
+#include "level/hazards.h"
 #include "level/level_manager.h"
+#include "level/parking.h"
+#include "level/task.h"
+#include "platform/animation/animation.h"
 #include "platform/core/engine.h"
 #include "platform/data/scene_loader.h"
+#include "platform/physics/bodies.h"
+#include "platform/render/camera.h"
 
 namespace ts {
 namespace {
 
 constexpr const char* kMaterials =
     R"({"Bay Paint": {}, "Bay Paint Parked": {}, "Cone Orange": {}, "Parked Blue": {},
-    "Parked Glass": {}, "Tyre": {}, "Crate": {}, "Wall Paint": {}})";
+    "Parked Glass": {}, "Tyre": {}, "Crate": {}, "Wall Paint": {}, "Hurdle Red": {}, "Hurdle White": {},
+    "Barrier Stripe": {}, "Barrier Post": {}, "Water": {}, "Drop Pit": {}, "Drop Edge": {},
+    "Finish Paint": {}, "Coin Gold": {}, "Parked Red": {}})";
 
 SceneLoadResult load(const std::string& levels, const std::string& gmFields = "") {
     registerAllComponents();
@@ -56,6 +64,10 @@ TEST(LevelSection, FillsTheGameManagersListsInOrder) {
 
 TEST(LevelSection, AnEntryThatDisagreesWithTheSceneIsRefused) {
     const std::string one = R"({"name": "One", "id": "one", "spawn": [0, -10], "bay": [0, 10]})";
+    const auto withObstacle = [](const std::string& obstacles) {
+        return R"({"name": "One", "id": "one", "spawn": [0, -10], "bay": [0, 10], "obstacles": [)" +
+               obstacles + "]}";
+    };
     struct Case {
         const char* name;
         std::string levels, gmFields;
@@ -72,6 +84,46 @@ TEST(LevelSection, AnEntryThatDisagreesWithTheSceneIsRefused) {
         {"an intro of the wrong kind",
          R"({"name": "One", "id": "one", "spawn": [0, -10], "bay": [0, 10], "intro": "yes"})", "",
          "city.json: levels: One: \"intro\" must be true, false or an object of orbit values"},
+        {"an unknown hazard kind", withObstacle(R"({"type": "lava", "at": [0, 0]})"), "",
+         "city.json: levels: One: obstacles[0]: unknown obstacle type \"lava\" (barrier, box, car, coin, "
+         "cone, "
+         "drop, finish, hurdle, traffic, wall, water)"},
+        {"an obstacle without a type", withObstacle(R"({"at": [0, 0]})"), "",
+         "city.json: levels: One: obstacles[0]: no \"type\""},
+        {"a field its type does not take", withObstacle(R"({"type": "coin", "at": [0, 0], "width": 3})"), "",
+         "city.json: levels: One: obstacles[0]: a coin has no field \"width\""},
+        {"a barrier without a cycle", withObstacle(R"({"type": "barrier", "at": [0, 0]})"), "",
+         "city.json: levels: One: obstacles[0]: a barrier needs \"cycle\" (seconds between opening and "
+         "closing)"},
+        {"a barrier cycle of nothing", withObstacle(R"({"type": "barrier", "at": [0, 0], "cycle": 0})"), "",
+         "city.json: levels: One: obstacles[0]: \"cycle\" must be a number from 0.5 to 600"},
+        {"a barrier offset before the start",
+         withObstacle(R"({"type": "barrier", "at": [0, 0], "cycle": 4, "offset": -1})"), "",
+         "city.json: levels: One: obstacles[0]: \"offset\" must be a number from 0 to 600"},
+        {"a barrier without a place", withObstacle(R"({"type": "barrier", "cycle": 4})"), "",
+         "city.json: levels: One: obstacles[0]: no at"},
+        {"a hurdle of an unknown shape", withObstacle(R"({"type": "hurdle", "at": [0, 0], "shape": "tree"})"),
+         "", "city.json: levels: One: obstacles[0]: \"shape\" must be one of bollard, box, cone"},
+        {"water without a size", withObstacle(R"({"type": "water", "at": [0, 0]})"), "",
+         "city.json: levels: One: obstacles[0]: no \"size\" ([width, length] in metres)"},
+        {"a drop of one side", withObstacle(R"({"type": "drop", "at": [0, 0], "size": [4]})"), "",
+         "city.json: levels: One: obstacles[0]: \"size\" must be [width, length], each above 0 and at most "
+         "1000"},
+        {"a second finish line",
+         withObstacle(R"({"type": "finish", "at": [0, 20]}, {"type": "finish", "at": [0, 30]})"), "",
+         "city.json: levels: One: obstacles[1]: a level has one finish line"},
+        {"traffic without a path", withObstacle(R"({"type": "traffic", "at": [0, 0], "size": [4, 1]})"), "",
+         "city.json: levels: One: obstacles[0]: no \"path\" (the traffic car's points, [[x, z], ...])"},
+        {"traffic standing still",
+         withObstacle(R"({"type": "traffic", "at": [0, 0], "size": [4, 1], "path": [[1, 1], [1, 1]]})"), "",
+         "city.json: levels: One: obstacles[0]: \"path\" must be 2 to 100 points [x, z] within 10000 m, each "
+         "apart from the one before"},
+        {"traffic too slow",
+         withObstacle(
+             R"({"type": "traffic", "at": [0, 0], "size": [4, 1], "path": [[0, 0], [9, 0]], "speed": 0})"),
+         "", "city.json: levels: One: obstacles[0]: \"speed\" must be a number from 0.5 to 30"},
+        {"neither a bay nor a finish line", R"({"name": "One", "id": "one", "spawn": [0, -10]})", "",
+         "city.json: levels: One: no bay or finish line"},
         {"an intro field that does not exist",
          R"({"name": "One", "id": "one", "spawn": [0, -10], "bay": [0, 10], "intro": {"radius": 3}})", "",
          "city.json: levels: One: unknown intro field \"radius\""},
@@ -83,6 +135,45 @@ TEST(LevelSection, AnEntryThatDisagreesWithTheSceneIsRefused) {
         ASSERT_EQ(r.errors.size(), 1u) << r.message();
         EXPECT_EQ(r.errors[0].rfind(c.expected, 0), 0u) << r.errors[0];
     }
+}
+
+TEST(LevelSection, ALevelWonAtAFinishLineNeedsNoBay) {
+    auto r = load(R"({"name": "One", "id": "one", "spawn": [0, -10], "task": "Get across", "intro": true,
+                      "obstacles": [{"type": "finish", "at": [0, 30, 90], "width": 7}]})");
+    ASSERT_TRUE(r.errors.empty()) << r.message();
+    Scene& s = *r.scene;
+    SceneObject& level = *s.findIncludingInactive("One");
+    SceneObject* line = level.find("Finish Line");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(level.GetComponentInChildren<Parking>(true), nullptr);
+    // The line stands in for the bay: the level's camera target, the intro's centre, the task.
+    EXPECT_EQ(level.GetComponent<LevelManager>()->levelCameraTarget.get(), line);
+    EXPECT_EQ(s.findIncludingInactive("Intro 1")->GetComponent<OrbitCamera>()->target.get(), line);
+    EXPECT_EQ(line->GetComponent<Task>()->taskDescription, "Get across");
+    EXPECT_EQ(line->GetComponent<FinishLine>()->gameManager.get(),
+              s.find("/Game Manager")->GetComponent<GameManager>());
+    EXPECT_NEAR(line->forward().x, 1.0f, 1e-5f);
+    auto* volume = line->GetComponent<BoxCollider>();
+    EXPECT_TRUE(volume->isTrigger);
+    EXPECT_FLOAT_EQ(volume->size.x, 7.0f);
+}
+
+TEST(LevelSection, HazardsTakeTheirTimingAndPathFromTheEntry) {
+    auto r = load(R"({"name": "One", "id": "one", "spawn": [0, -10], "bay": [0, 10], "obstacles": [
+        {"type": "barrier", "at": [0, 0], "cycle": 5, "offset": 2.5},
+        {"type": "traffic", "at": [0, -4], "size": [6, 1], "path": [[-10, 4], [10, 4]], "speed": 4}]})");
+    ASSERT_TRUE(r.errors.empty()) << r.message();
+    SceneObject& level = *r.scene->findIncludingInactive("One");
+    auto* barrier = level.find("Barrier")->GetComponent<Barrier>();
+    EXPECT_FLOAT_EQ(barrier->cycleTime, 5.0f);
+    EXPECT_FLOAT_EQ(barrier->startOffset, 2.5f);
+    SceneObject* car = level.find("Traffic Car");
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(level.find("Traffic Trigger")->GetComponent<Car_Triggeron>()->travelcar.get(), car);
+    auto* drive = car->GetComponent<Animator>();
+    EXPECT_FALSE(drive->enabled());
+    EXPECT_FLOAT_EQ(drive->clip.length(), 5.0f);  // 20 m at 4 m/s
+    EXPECT_FALSE(drive->clip.loop);
 }
 
 TEST(LevelSection, AGameManagerIdThatNamesNothingIsRefused) {
