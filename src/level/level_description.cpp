@@ -8,15 +8,15 @@
 namespace ts {
 namespace {
 
-constexpr float kBayWidth = 2.9f;
+constexpr float kBayWidth = 2.9f;  // the painted bay, unless a level says otherwise
 constexpr float kBayLength = 5.6f;
 constexpr float kSlotOffset = 1.8f;  // the car's sensors sit this far ahead of and behind its centre
 constexpr float kGroundLimit = 10000.0f;
 
 const std::set<std::string> kSectionKeys = {"comment", "gameManager", "parkingBar", "taskCard", "levels"};
-const std::set<std::string> kLevelKeys = {"comment", "name",   "id",      "levelNo", "task",      "time",
-                                          "earning", "health", "spawn",   "bay",     "obstacles", "extra",
-                                          "sky",     "ground", "weather", "intro",   "playDelay"};
+const std::set<std::string> kLevelKeys = {
+    "comment",   "name",  "id",  "levelNo", "task",    "time",  "earning",   "health",   "spawn",    "bay",
+    "obstacles", "extra", "sky", "ground",  "weather", "intro", "playDelay", "bayWidth", "bayLength"};
 const std::set<std::string> kObstacleKeys = {"comment", "type",    "at",     "from",  "to",
                                              "size",    "heading", "height", "thick", "color"};
 const std::set<std::string> kIntroKeys = {"distance", "height", "degreesPerSecond", "angle"};
@@ -117,17 +117,19 @@ Json mesh(const char* kind, Json material, bool shadows = true, Json params = nu
     return m;
 }
 
-Json bayObject(const std::string& id, glm::vec3 p, const std::string& bar, const std::string& task) {
+// The lines are painted to the bay's size; the two slots stay where the vehicles' sensors are.
+Json bayObject(const std::string& id, glm::vec3 p, glm::vec2 size, const std::string& bar,
+               const std::string& task) {
     Json lines = Json::array();
     const Json paint = "Bay Paint";
     for (float side : {-1.0f, 1.0f})
         lines.push_back({{"name", "Bay Line"},
-                         {"position", {side * kBayWidth * 0.5f, 0.006f, 0.0f}},
-                         {"scale", {0.12f, 0.01f, kBayLength}},
+                         {"position", {side * size.x * 0.5f, 0.006f, 0.0f}},
+                         {"scale", {0.12f, 0.01f, size.y}},
                          {"components", {mesh("Box", paint, false)}}});
     lines.push_back({{"name", "Bay Line"},
-                     {"position", {0.0f, 0.006f, kBayLength * 0.5f}},
-                     {"scale", {kBayWidth + 0.12f, 0.01f, 0.12f}},
+                     {"position", {0.0f, 0.006f, size.y * 0.5f}},
+                     {"scale", {size.x + 0.12f, 0.01f, 0.12f}},
                      {"components", {mesh("Box", paint, false)}}});
     const auto slot = [&](const char* name, const char* type, float z) {
         return Json{{"name", name},
@@ -319,6 +321,10 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
         const int earning = r.whole("earning", 100, 0, 1000000);
         const int health = r.whole("health", 3, 1, 99);
         const std::string task = r.text("task", "Park in the marked bay");
+        // No narrower than the slots nor shorter than the span between them: the lines never mark
+        // less room than the slots check.
+        const glm::vec2 baySize(r.number("bayWidth", kBayWidth, 1.6f, 30.0f),
+                                r.number("bayLength", kBayLength, 2.0f * kSlotOffset, 30.0f));
         Json look = {
             {"sky", r.choice("sky", "day", {"day", "night", "rain", "snow"})},
             {"ground", r.choice("ground", "keep", {"keep", "normal", "snow", "frozen", "land", "paving"})},
@@ -334,7 +340,7 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
                         {"id", id + "/spawn"},
                         {"position", at(spawn)},
                         {"rotation", yaw(spawn.z)}});
-        kids.push_back(bayObject(id + "/bay", bay, bar, task));
+        kids.push_back(bayObject(id + "/bay", bay, baySize, bar, task));
         if (l.contains("obstacles")) {
             if (!l["obstacles"].is_array())
                 r.fail("\"obstacles\" must be an array");
