@@ -9,10 +9,10 @@
 #include "level/parking.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/physics/bodies.h"
 #include "platform/data/reflect.h"
-#include "platform/ui/ui.h"
+#include "platform/physics/bodies.h"
 #include "platform/physics/vehicle_controller.h"
+#include "platform/ui/ui.h"
 
 namespace ts {
 namespace {
@@ -145,6 +145,122 @@ Parking* bayOf(GameManager& gm) {
     return gm.levelManager->object().GetComponentInChildren<Parking>();
 }
 
+constexpr float kStep = 0.1f;        // metres between the poses a manoeuvre is checked at
+constexpr int kPointEvery = 5;       // poses per driven point (0.5 m)
+constexpr float kLeadIn = 6.0f;      // straight, forwards, before a manoeuvre that backs in
+constexpr float kWideMargin = 0.4f;  // kept from obstacles along a manoeuvre where the bay allows it
+constexpr float kCloseMargin = 0.12f;
+
+// A pose of the vehicle's origin on the ground; the heading in radians (0 faces +Z, + turns left).
+struct Pose2 {
+    glm::vec2 p;
+    float h = 0.0f;
+};
+
+glm::vec2 facing(float h) {
+    return {std::sin(h), std::cos(h)};
+}
+
+// The vehicle's origin while its rear axle runs `length` metres with a steering of `bend` (1/radius
+// of the axle's circle, + to the left), `way` +1 forwards or -1 backwards. Going backwards with the
+// same steering turns the other way, as a car does.
+std::vector<Pose2> trace(Pose2 from, float length, float bend, float way, float rearAxle) {
+    std::vector<Pose2> out{from};
+    glm::vec2 axle = from.p + facing(from.h) * rearAxle;
+    float h = from.h;
+    const int n = std::max(1, static_cast<int>(std::ceil(length / kStep)));
+    const float ds = length / static_cast<float>(n);
+    for (int i = 0; i < n; ++i) {
+        const float turn = bend * ds * way;
+        axle += facing(h + turn * 0.5f) * (ds * way);
+        h += turn;
+        out.push_back({axle - facing(h) * rearAxle, h});
+    }
+    return out;
+}
+
+void append(std::vector<Pose2>& to, const std::vector<Pose2>& more) {
+    to.insert(to.end(), more.begin() + (to.empty() ? 0 : 1), more.end());
+}
+
+// The legs after the grid path, as poses to check against the obstacles: the first is driven
+// forwards from its first pose, where the grid path ends.
+struct Manoeuvre {
+    const char* name;
+    std::vector<std::vector<Pose2>> legs;
+    std::vector<bool> reverse;
+    bool closeOnly = false;  // tried only when no way keeps the wide margin
+    glm::vec2 entry() const { return legs.front().front().p; }
+};
+
+// Straight in, nose first, on a run of `run` metres.
+Manoeuvre straightIn(Pose2 bay, float run, float rearAxle) {
+    const glm::vec2 along = facing(bay.h);
+    return {"straight in", {trace({bay.p - along * run, bay.h}, run + 0.4f, 0.0f, 1.0f, rearAxle)}, {false}};
+}
+
+// Past the bay along the aisle, then backing round a quarter turn of `radius` into a straight
+// reverse of `run` metres. The turn is worked out backwards from the end of that run; `side` picks
+// which way along the aisle the vehicle passes the bay.
+Manoeuvre backIn(Pose2 bay, float run, float radius, float side, float rearAxle) {
+    const glm::vec2 along = facing(bay.h);
+    const Pose2 mouth{bay.p + along * run, bay.h};
+    std::vector<Pose2> turn = trace(mouth, radius * glm::half_pi<float>(), side / radius, 1.0f, rearAxle);
+    std::reverse(turn.begin(), turn.end());
+    const Pose2 t = turn.front();
+    std::vector<Pose2> back = turn;
+    append(back, trace(mouth, run + 0.4f, 0.0f, -1.0f, rearAxle));
+    return {"backing in",
+            {trace({t.p - facing(t.h) * kLeadIn, t.h}, kLeadIn, 0.0f, 1.0f, rearAxle), back},
+            {false, true}};
+}
+
+// Alongside the space, `offset` metres out, then a reverse S of two equal arcs into it; `side` is
+// the way the first arc of the S, worked out backwards from the bay, turns.
+Manoeuvre reverseS(Pose2 bay, float offset, float radius, float side, float rearAxle) {
+    const float angle = std::acos(std::clamp(1.0f - offset / (2.0f * radius), -1.0f, 1.0f));
+    std::vector<Pose2> s = trace(bay, radius * angle, side / radius, 1.0f, rearAxle);
+    append(s, trace(s.back(), radius * angle, -side / radius, 1.0f, rearAxle));
+    std::reverse(s.begin(), s.end());
+    const Pose2 t = s.front();
+    return {"reverse S",
+            {trace({t.p - facing(t.h) * kLeadIn, t.h}, kLeadIn, 0.0f, 1.0f, rearAxle), s},
+            {false, true}};
+}
+
+// Whether the vehicle's body, grown by `margin`, stays clear of every obstacle at every pose.
+bool clearOf(const Manoeuvre& m, const std::vector<Footprint>& obstacles, const Autopilot::Build& b,
+             float margin) {
+    const int nx = static_cast<int>(std::ceil(b.halfWidth * 2.0f / 0.3f));
+    const int nz = static_cast<int>(std::ceil(b.halfLength * 2.0f / 0.3f));
+    const float reach = std::sqrt(b.halfWidth * b.halfWidth + b.halfLength * b.halfLength);
+    for (const auto& leg : m.legs)
+        for (const Pose2& pose : leg) {
+            const glm::vec2 f = facing(pose.h), left(f.y, -f.x);
+            for (const Footprint& o : obstacles) {
+                if (o.distance(pose.p) > reach + margin) continue;
+                for (int i = 0; i <= nx; ++i)
+                    for (int k = 0; k <= nz; ++k) {
+                        const float x =
+                            b.halfWidth * (2.0f * static_cast<float>(i) / static_cast<float>(nx) - 1.0f);
+                        const float z =
+                            b.halfLength * (2.0f * static_cast<float>(k) / static_cast<float>(nz) - 1.0f);
+                        if (o.distance(pose.p + left * x + f * z) < margin) return false;
+                    }
+            }
+        }
+    return true;
+}
+
+// Points of the vehicle's origin, or of its rear axle (shifted by `axle` along the vehicle).
+std::vector<glm::vec2> points(const std::vector<Pose2>& poses, float axle = 0.0f) {
+    std::vector<glm::vec2> out;
+    const auto at = [&](const Pose2& q) { return q.p + facing(q.h) * axle; };
+    for (size_t i = 0; i < poses.size(); i += kPointEvery) out.push_back(at(poses[i]));
+    if ((poses.size() - 1) % kPointEvery) out.push_back(at(poses.back()));
+    return out;
+}
+
 }  // namespace
 
 Autopilot::Build Autopilot::measure(VehicleController& vehicle) {
@@ -210,108 +326,167 @@ bool Autopilot::plan() {
     Parking* bay = gm ? bayOf(*gm) : nullptr;
     if (!gm || !gm->vehicle || !bay) return false;
     SceneObject& car = *gm->vehicle;
-    if (VehicleController* vc = gm->playerCarController.get()) build_ = measure(*vc);
+    VehicleController* vc = gm->playerCarController.get();
+    if (vc) build_ = measure(*vc);
     const glm::vec2 start = ground(car.position());
-    const glm::vec2 goal = ground(bay->object().position());
     glm::vec2 along = ground(bay->object().forward());
     along = glm::normalize(along + glm::vec2(0, 1e-6f));
+    const Pose2 goal{ground(bay->object().position()), std::atan2(along.x, along.y)};
     // Long enough for the whole vehicle to come in straight.
     const float run = std::max(kApproach, build_.halfLength + build_.wheelbase + 2.0f);
-    const glm::vec2 approach = goal - along * run;
-
+    // Turns at most of the lock, so that the steering has some left to correct with.
+    const float lock = glm::radians(vc ? vc->tuning.maxSteerLowDeg : 38.0f) * 0.8f;
+    const float radius = build_.wheelbase / std::tan(lock);
+    const float rear = build_.rearAxle;
     const auto obstacles = footprints(scene(), car, build_.height);
-    glm::vec2 lo = glm::min(glm::min(start, goal), approach) - glm::vec2(15.0f);
-    glm::vec2 hi = glm::max(glm::max(start, goal), approach) + glm::vec2(15.0f);
-    // Plan wide of the obstacles first, so corners are not cut; squeeze closer only when there is
-    // no other way.
-    Grid g;
-    std::vector<glm::ivec2> cells;
-    const float clearance = build_.halfWidth + margin;
-    for (float keep : {clearance + 0.7f, clearance}) {
-        g = Grid{};
-        g.origin = lo;
-        g.w = static_cast<int>((hi.x - lo.x) / kCell) + 1;
-        g.h = static_cast<int>((hi.y - lo.y) / kCell) + 1;
-        g.blocked.assign(static_cast<size_t>(g.w * g.h), 0);
-        for (int y = 0; y < g.h; ++y)
-            for (int x = 0; x < g.w; ++x) {
-                const glm::vec2 p = g.centre({x, y});
-                for (const Footprint& f : obstacles)
-                    if (f.distance(p) < keep) {
-                        g.blocked[static_cast<size_t>(y * g.w + x)] = 1;
-                        break;
-                    }
+
+    // The ways in, in the order they are tried: nose first where the bay's mouth is open, else
+    // backing in round a turn, else a reverse S from alongside. The wide margin first, so that an
+    // open bay is not entered by a close shave; a tight bay, which only the close margin passes, is
+    // entered on a longer straight where there is room, as a crooked entry has nothing to spare.
+    std::vector<Manoeuvre> all;
+    all.push_back(straightIn(goal, run + 4.0f, rear));
+    all.back().closeOnly = true;
+    all.push_back(straightIn(goal, run, rear));
+    // Backing in, the bay is passed coming from the car's side first.
+    const float nearer = glm::dot(start - goal.p, glm::vec2(along.y, -along.x)) >= 0.0f ? 1.0f : -1.0f;
+    for (float r : {run, run - 2.0f})
+        for (float side : {-nearer, nearer}) all.push_back(backIn(goal, r, radius * 1.1f, side, rear));
+    // A reverse S is tried out further and on a tighter lock, and ending nearer either car, until
+    // one clears both cars.
+    const float tight = build_.wheelbase / std::tan(lock * 1.12f);
+    for (float r : {radius, tight})
+        for (float shift : {0.0f, -0.5f, 0.5f})
+            for (float offset : {2.2f, 2.6f, 3.0f})
+                for (float side : {1.0f, -1.0f})
+                    all.push_back(reverseS({goal.p + along * shift, goal.h}, offset, r, side, rear));
+    std::vector<const Manoeuvre*> ways;
+    std::vector<bool> wide(all.size(), false);
+    for (size_t k = 0; k < all.size(); ++k)
+        if (!all[k].closeOnly && (wide[k] = clearOf(all[k], obstacles, build_, kWideMargin)))
+            ways.push_back(&all[k]);
+    for (size_t k = 0; k < all.size(); ++k)
+        if (!wide[k] && clearOf(all[k], obstacles, build_, kCloseMargin)) ways.push_back(&all[k]);
+
+    for (const Manoeuvre* m : ways) {
+        const Manoeuvre& way = *m;
+        const std::vector<Pose2>& first = way.legs.front();
+        glm::vec2 lo = glm::min(start, goal.p), hi = glm::max(start, goal.p);
+        for (const auto& leg : way.legs)
+            for (const Pose2& q : leg) {
+                lo = glm::min(lo, q.p);
+                hi = glm::max(hi, q.p);
             }
-        // The car's own cell and the straight run into the bay are never blocked by the inflation.
-        const auto clear = [&](glm::vec2 p) {
-            const glm::ivec2 c = g.cell(p);
-            if (g.inside(c.x, c.y)) g.blocked[static_cast<size_t>(c.y * g.w + c.x)] = 0;
-        };
-        clear(start);
-        for (float t = 0; t <= run; t += kCell * 0.5f) clear(approach + along * t);
-        cells = search(g, g.cell(start), g.cell(approach));
-        if (!cells.empty()) break;
+        lo -= glm::vec2(15.0f);
+        hi += glm::vec2(15.0f);
+        // Plan wide of the obstacles first, so corners are not cut; squeeze closer only when there
+        // is no other way.
+        Grid g;
+        std::vector<glm::ivec2> cells;
+        const float clearance = build_.halfWidth + margin;
+        for (float keep : {clearance + 0.7f, clearance}) {
+            g = Grid{};
+            g.origin = lo;
+            g.w = static_cast<int>((hi.x - lo.x) / kCell) + 1;
+            g.h = static_cast<int>((hi.y - lo.y) / kCell) + 1;
+            g.blocked.assign(static_cast<size_t>(g.w * g.h), 0);
+            for (int y = 0; y < g.h; ++y)
+                for (int x = 0; x < g.w; ++x) {
+                    const glm::vec2 p = g.centre({x, y});
+                    for (const Footprint& f : obstacles)
+                        if (f.distance(p) < keep) {
+                            g.blocked[static_cast<size_t>(y * g.w + x)] = 1;
+                            break;
+                        }
+                }
+            // The car's own cell and the manoeuvre's first leg, which is checked already, are
+            // never blocked by the inflation.
+            const auto clear = [&](glm::vec2 p) {
+                const glm::ivec2 c = g.cell(p);
+                if (g.inside(c.x, c.y)) g.blocked[static_cast<size_t>(c.y * g.w + c.x)] = 0;
+            };
+            clear(start);
+            for (const Pose2& q : first) clear(q.p);
+            cells = search(g, g.cell(start), g.cell(way.entry()));
+            if (!cells.empty()) break;
+        }
+        if (cells.empty()) continue;
+        // Pull the string: keep only the corners the grid needs.
+        std::vector<glm::vec2> corners{start};
+        size_t i = 0;
+        while (i + 1 < cells.size()) {
+            size_t j = cells.size() - 1;
+            while (j > i + 1 && !g.lineFree(g.centre(cells[i]), g.centre(cells[j]))) --j;
+            corners.push_back(g.centre(cells[j]));
+            i = j;
+        }
+        corners.back() = way.entry();
+        legs_.assign(1, Leg{});
+        std::vector<glm::vec2>& lead = legs_.front().points;
+        for (size_t k = 0; k + 1 < corners.size(); ++k) {
+            const float len = glm::length(corners[k + 1] - corners[k]);
+            const int n = std::max(1, static_cast<int>(len / 0.5f));
+            for (int s = 0; s < n; ++s)
+                lead.push_back(
+                    glm::mix(corners[k], corners[k + 1], static_cast<float>(s) / static_cast<float>(n)));
+        }
+        const std::vector<glm::vec2> run0 = points(first);
+        lead.insert(lead.end(), run0.begin(), run0.end());
+        // Backing up, the rear axle leads: its own path is the one followed.
+        for (size_t k = 1; k < way.legs.size(); ++k)
+            legs_.push_back({points(way.legs[k], way.reverse[k] ? rear : 0.0f), way.reverse[k]});
+        leg_ = progress_ = 0;
+        logLine(std::string("Autopilot: ") + way.name);
+        return true;
     }
-    if (cells.empty()) {
-        logLine("Autopilot: no way to the bay from here");
-        return false;
-    }
-    // Pull the string: keep only the corners the grid needs.
-    std::vector<glm::vec2> corners{start};
-    size_t i = 0;
-    while (i + 1 < cells.size()) {
-        size_t j = cells.size() - 1;
-        while (j > i + 1 && !g.lineFree(g.centre(cells[i]), g.centre(cells[j]))) --j;
-        corners.push_back(g.centre(cells[j]));
-        i = j;
-    }
-    corners.back() = approach;
-    corners.push_back(goal + along * 0.4f);  // a little past the centre so the nose reaches its slot
-    path_.clear();
-    for (size_t k = 0; k + 1 < corners.size(); ++k) {
-        const float len = glm::length(corners[k + 1] - corners[k]);
-        const int n = std::max(1, static_cast<int>(len / 0.5f));
-        for (int s = 0; s < n; ++s)
-            path_.push_back(
-                glm::mix(corners[k], corners[k + 1], static_cast<float>(s) / static_cast<float>(n)));
-    }
-    path_.push_back(corners.back());
-    progress_ = 0;
-    return true;
+    logLine("Autopilot: no way to the bay from here");
+    return false;
 }
 
 VehicleInput Autopilot::drive(VehicleController& vc, float dt) {
     SceneObject& car = vc.object();
-    const glm::vec2 pos = ground(car.position());
+    const Leg& leg = legs_[leg_];
+    const glm::vec3 axle = car.transformPoint({0.0f, 0.0f, build_.rearAxle});
+    const glm::vec2 pos = ground(leg.reverse ? axle : car.position());
+    const std::vector<glm::vec2>& path = leg.points;
+    const bool last = leg_ + 1 == legs_.size();
+    const float way = leg.reverse ? -1.0f : 1.0f;
     // Closest point ahead on the path, then the point a lookahead further on.
     float best = 1e30f;
-    for (size_t k = progress_; k < path_.size() && k < progress_ + 40; ++k) {
-        const float d = glm::length(path_[k] - pos);
+    for (size_t k = progress_; k < path.size() && k < progress_ + 40; ++k) {
+        const float d = glm::length(path[k] - pos);
         if (d < best) {
             best = d;
             progress_ = k;
         }
     }
-    const float remaining = static_cast<float>(path_.size() - 1 - progress_) * 0.5f;
-    // A longer wheelbase looks further ahead, or it weaves.
+    const float remaining = static_cast<float>(path.size() - 1 - progress_) * 0.5f;
+    // A longer wheelbase looks further ahead, or it weaves; backing up, where the turns of an S
+    // follow close on each other, it looks nearer, or it would cut the S to a straight line.
     const float reach = std::max(1.0f, build_.wheelbase / 2.55f);
-    const float lookahead = std::clamp(remaining, 1.5f * reach, 3.2f * reach);
+    const float lookahead = leg.reverse ? std::clamp(remaining, 1.0f * reach, 1.6f * reach)
+                                        : std::clamp(remaining, 1.5f * reach, 3.2f * reach);
     size_t target = progress_;
-    while (target + 1 < path_.size() && glm::length(path_[target] - pos) < lookahead) ++target;
-    // Pure pursuit from the rear axle, which is what the front wheels turn the vehicle about.
-    const glm::vec3 axle = car.transformPoint({0.0f, 0.0f, build_.rearAxle});
+    while (target + 1 < path.size() && glm::length(path[target] - pos) < lookahead) ++target;
+    // Pure pursuit from the rear axle, which is what the front wheels turn the vehicle about. A
+    // steering angle turns it about the same centre in either gear, so one formula serves both.
     const glm::vec3 local =
-        car.inverseTransformDirection(glm::vec3(path_[target].x, 0, path_[target].y) - axle);
+        car.inverseTransformDirection(glm::vec3(path[target].x, 0, path[target].y) - axle);
     const float l2 = std::max(local.x * local.x + local.z * local.z, 0.25f);
     const float delta = std::atan2(2.0f * build_.wheelbase * local.x, l2);  // + turns left (+X is the left)
     const float maxSteer = glm::radians(vc.tuning.maxSteerLowDeg);
     VehicleInput in;
-    in.gear = Gear::Drive;
+    in.gear = leg.reverse ? Gear::Reverse : Gear::Drive;
     in.steer = std::clamp(-delta / maxSteer, -1.0f, 1.0f);
-    const float v = vc.speedKmh();
-    const float wanted = remaining < 6.0f ? finalKmh : cruiseKmh;
-    if (remaining < 0.3f || (remaining < 1.0f && local.z < 0.0f)) {
+    const float v = vc.speedKmh() * way;  // along the leg
+    const float wanted = remaining < 6.0f || leg.reverse ? finalKmh : cruiseKmh;
+    if (remaining < 0.3f || (remaining < 1.0f && local.z * way < 0.0f)) {
         in.brake = 1.0f;
+        // At a stop between legs: on with the next, the other way.
+        if (!last && std::abs(v) < 0.3f) {
+            ++leg_;
+            progress_ = 0;
+        }
     } else if (v < wanted) {
         in.throttle = std::clamp(0.25f + (wanted - v) * 0.08f, 0.0f, 0.7f);
     } else if (v > wanted + 1.5f) {
@@ -326,6 +501,7 @@ VehicleInput Autopilot::drive(VehicleController& vc, float dt) {
         stuckTime_ = 0.0f;
         recoverTime_ = 1.6f;
         recoverSteer_ = -in.steer;
+        recoverReverse_ = !leg.reverse;
         phase_ = Phase::Recover;
     }
     return in;
@@ -345,7 +521,10 @@ void Autopilot::Update() {
     if (phase_ == Phase::Plan) {
         if (plan()) {
             phase_ = Phase::Drive;
-            logLine("Autopilot: path of " + std::to_string(path_.size()) + " points");
+            size_t n = 0;
+            for (const Leg& l : legs_) n += l.points.size();
+            logLine("Autopilot: path of " + std::to_string(n) + " points in " + std::to_string(legs_.size()) +
+                    (legs_.size() == 1 ? " leg" : " legs"));
         } else {
             phase_ = Phase::Done;
         }
@@ -364,10 +543,12 @@ void Autopilot::FixedUpdate() {
     }
     const float dt = ts::time().deltaTime;
     if (phase_ == Phase::Drive) {
-        vc->setInputOverride(drive(*vc, dt));
+        const VehicleInput in = drive(*vc, dt);
+        vc->setGear(in.gear);  // the HUD shows the gear it drives in
+        vc->setInputOverride(in);
     } else if (phase_ == Phase::Recover) {
         VehicleInput back;
-        back.gear = Gear::Reverse;
+        back.gear = recoverReverse_ ? Gear::Reverse : Gear::Drive;
         back.throttle = 0.5f;
         back.steer = recoverSteer_;
         vc->setInputOverride(back);

@@ -1,9 +1,10 @@
 #pragma once
 // Drives the player's vehicle into its bay with the player's own inputs (throttle, brake, steer,
-// gear): it closes the start panel with a tap on its button, plans a path around the level's
-// obstacles on a grid, follows it at parking speed and backs out of dead ends. Its clearances, its
-// run into the bay and its steering follow the driven vehicle's size and wheelbase. It proves
-// levels winnable headless.
+// gear): it closes the start panel with a tap on its button, picks a way into the bay that the
+// bay's pose allows (straight in, backing in round a turn, or a reverse S beside the kerb), plans a
+// path to where that manoeuvre starts on a grid around the level's obstacles, follows it at parking
+// speed and backs out of dead ends. Its clearances, its turns and its steering follow the driven
+// vehicle's size and wheelbase. It proves levels winnable headless.
 #include <optional>
 #include <vector>
 
@@ -34,8 +35,14 @@ class Autopilot : public Component {
     void Update() override;
     void FixedUpdate() override;
 
-    bool planned() const { return !path_.empty(); }
-    const std::vector<glm::vec2>& path() const { return path_; }
+    // A stretch driven in one gear: ground points (x, z), 0.5 m apart, of the vehicle's origin, or of
+    // its rear axle when it backs up.
+    struct Leg {
+        std::vector<glm::vec2> points;
+        bool reverse = false;
+    };
+    bool planned() const { return !legs_.empty(); }
+    const std::vector<Leg>& legs() const { return legs_; }
     int replans() const { return replans_; }
 
   private:
@@ -47,9 +54,10 @@ class Autopilot : public Component {
     Phase phase_ = Phase::WaitPanel;
     Ref<GameManager> gm_;
     Build build_;
-    std::vector<glm::vec2> path_;  // ground points (x, z), ending at the bay centre
-    size_t progress_ = 0;
+    std::vector<Leg> legs_;  // the last ends in the bay
+    size_t leg_ = 0, progress_ = 0;
     float stuckTime_ = 0.0f, recoverTime_ = 0.0f, recoverSteer_ = 0.0f;
+    bool recoverReverse_ = true;
     float tapCooldown_ = 0.0f;
     int replans_ = 0;
 };

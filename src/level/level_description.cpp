@@ -9,7 +9,7 @@
 namespace ts {
 namespace {
 
-constexpr float kBayWidth = 2.9f;
+constexpr float kBayWidth = 2.9f;  // the painted bay, unless a level says otherwise
 constexpr float kBayLength = 5.6f;
 constexpr float kSlotOffset = 1.8f;  // the car's sensors sit this far ahead of and behind its centre
 constexpr float kGroundLimit = 10000.0f;
@@ -17,9 +17,9 @@ constexpr float kBarrierLift = 88.0f;  // degrees the arm rises: near upright, c
 constexpr float kBarrierSwing = 1.2f;  // seconds the arm takes to rise or fall
 
 const std::set<std::string> kSectionKeys = {"comment", "gameManager", "parkingBar", "taskCard", "levels"};
-const std::set<std::string> kLevelKeys = {"comment", "name",   "id",      "levelNo", "task",      "time",
-                                          "earning", "health", "spawn",   "bay",     "obstacles", "extra",
-                                          "sky",     "ground", "weather", "intro",   "playDelay"};
+const std::set<std::string> kLevelKeys = {
+    "comment",   "name",  "id",  "levelNo", "task",    "time",  "earning",   "health",   "spawn",    "bay",
+    "obstacles", "extra", "sky", "ground",  "weather", "intro", "playDelay", "bayWidth", "bayLength"};
 // The fields each obstacle type takes; "comment" and "type" go with every one.
 const std::map<std::string, std::set<std::string>> kObstacleKinds = {
     {"cone", {"at"}},
@@ -132,17 +132,19 @@ Json mesh(const char* kind, Json material, bool shadows = true, Json params = nu
     return m;
 }
 
-Json bayObject(const std::string& id, glm::vec3 p, const std::string& bar, const std::string& task) {
+// The lines are painted to the bay's size; the two slots stay where the vehicles' sensors are.
+Json bayObject(const std::string& id, glm::vec3 p, glm::vec2 size, const std::string& bar,
+               const std::string& task) {
     Json lines = Json::array();
     const Json paint = "Bay Paint";
     for (float side : {-1.0f, 1.0f})
         lines.push_back({{"name", "Bay Line"},
-                         {"position", {side * kBayWidth * 0.5f, 0.006f, 0.0f}},
-                         {"scale", {0.12f, 0.01f, kBayLength}},
+                         {"position", {side * size.x * 0.5f, 0.006f, 0.0f}},
+                         {"scale", {0.12f, 0.01f, size.y}},
                          {"components", {mesh("Box", paint, false)}}});
     lines.push_back({{"name", "Bay Line"},
-                     {"position", {0.0f, 0.006f, kBayLength * 0.5f}},
-                     {"scale", {kBayWidth + 0.12f, 0.01f, 0.12f}},
+                     {"position", {0.0f, 0.006f, size.y * 0.5f}},
+                     {"scale", {size.x + 0.12f, 0.01f, 0.12f}},
                      {"components", {mesh("Box", paint, false)}}});
     const auto slot = [&](const char* name, const char* type, float z) {
         return Json{{"name", name},
@@ -631,6 +633,10 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
         const int health = r.whole("health", 3, 1, 99);
         const std::string task =
             r.text("task", hasBay ? "Park in the marked bay" : "Drive across the finish line");
+        // No narrower than the slots nor shorter than the span between them: the lines never mark
+        // less room than the slots check.
+        const glm::vec2 baySize(r.number("bayWidth", kBayWidth, 1.6f, 30.0f),
+                                r.number("bayLength", kBayLength, 2.0f * kSlotOffset, 30.0f));
         Json look = {
             {"sky", r.choice("sky", "day", {"day", "night", "rain", "snow"})},
             {"ground", r.choice("ground", "keep", {"keep", "normal", "snow", "frozen", "land", "paving"})},
@@ -645,7 +651,7 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
                         {"id", id + "/spawn"},
                         {"position", at(spawn)},
                         {"rotation", yaw(spawn.z)}});
-        if (hasBay) kids.push_back(bayObject(id + "/bay", bay, bar, task));
+        if (hasBay) kids.push_back(bayObject(id + "/bay", bay, baySize, bar, task));
         if (l.contains("obstacles")) {
             if (!l["obstacles"].is_array())
                 r.fail("\"obstacles\" must be an array");

@@ -10,7 +10,9 @@
 #include "level/autopilot.h"
 #include "level/game_manager.h"
 #include "level/level_manager.h"
+#include "level/parking.h"
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/data/scene_loader.h"
 #include "platform/prefs/prefs.h"
@@ -56,10 +58,13 @@ struct Drive : ::testing::Test {
     GameManager* gm = nullptr;
 };
 
-// Vehicle numbers in garage order; the hatchback's levels are played in game_flow_test.
+// Vehicle numbers in garage order; the hatchback's levels are played in game_flow_test. The narrow
+// bay of level 9 is the hatchback's width and 30 cm: of the others only the sedan and the bike,
+// at most 1.8 m wide, fit it.
 TEST_F(Drive, EveryVehicleThatFitsTheBaysParksInEachCityLevelWithoutABump) {
     for (int vehicle : {2, 3, 4, 5, 6, 8})
-        for (int level = 1; level <= 5; ++level) {
+        for (int level = 1; level <= 9; ++level) {
+            if (level == 9 && vehicle != 2 && vehicle != 8) continue;
             SCOPED_TRACE("vehicle " + std::to_string(vehicle) + ", level " + std::to_string(level));
             start(vehicle, level);
             ASSERT_EQ(gm->vehicle.get(), gm->Vehicles[static_cast<size_t>(vehicle - 1)].get());
@@ -96,6 +101,50 @@ TEST_F(Drive, TheBusParksWhereTheBayGivesItRoom) {
     start(7, 1, yard);
     play(120.0f);
     expectParkedWithoutABump();
+}
+
+// The way in follows from the bay alone: a bay open towards the car is driven into, one whose mouth
+// faces away from a wall is backed into round a turn, and a space between two cars along a kerb
+// is taken with a reverse S. Each ends with the car facing the bay's way, which parking demands.
+TEST_F(Drive, TheWayIntoABayFollowsItsPoseAndTheCarParksFacingItsWay) {
+    struct Case {
+        const char* name;
+        const char* bay;
+        const char* obstacles;
+        const char* way;
+        size_t legs;
+    };
+    const Case cases[] = {
+        {"open bay", "[6, 14, 0]",
+         R"([{"type": "car", "at": [2.8, 14, 0]}, {"type": "wall", "from": [0, 18.5], "to": [12, 18.5]}])",
+         "straight in", 1},
+        {"bay facing out from a wall", "[6, 14, 180]",
+         R"([{"type": "car", "at": [2.7, 14, 180]}, {"type": "car", "at": [9.3, 14, 180]},
+             {"type": "wall", "from": [0, 18.5], "to": [14, 18.5]}])",
+         "backing in", 2},
+        {"space along a kerb", "[4, 8, 0]",
+         R"([{"type": "wall", "from": [5.7, -4], "to": [5.7, 24]},
+             {"type": "car", "at": [4, 1.65, 0]}, {"type": "car", "at": [4, 14.35, 0]}])",
+         "reverse S", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        start(
+            1, 1,
+            Json::parse(std::string(R"([{"name": "Level 1", "id": "level1", "spawn": [0, -16, 0], "bay": )") +
+                        c.bay + R"(, "obstacles": )" + c.obstacles + "}]"));
+        play(90.0f);
+        expectParkedWithoutABump();
+        EXPECT_EQ(log.count(std::string("Autopilot: ") + c.way), 1);
+        const Autopilot& pilot = *engine.scene()->findComponent<Autopilot>();
+        ASSERT_EQ(pilot.legs().size(), c.legs);
+        EXPECT_EQ(pilot.legs().back().reverse, c.legs > 1);
+        const glm::vec3 car = gm->vehicle->forward();
+        const glm::vec3 bay =
+            gm->levelManager->object().GetComponentInChildren<Parking>()->object().forward();
+        EXPECT_GT(glm::dot(car, bay), std::cos(glm::radians(35.0f))) << "parked the wrong way round";
+    }
 }
 
 }  // namespace

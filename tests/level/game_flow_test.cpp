@@ -2,6 +2,9 @@
 // and the results pay and unlock exactly once.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "app/components.h"
 #include "controls/vehicle_hits.h"
 #include "level/autopilot.h"
@@ -14,6 +17,7 @@
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/data/scene_loader.h"
+#include "platform/input/input_script.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/drawables.h"
 #include "progress/economy.h"
@@ -118,6 +122,44 @@ TEST_F(City, TheAutopilotParksEveryShippedLevelWithoutAHit) {
             EXPECT_GT(gm->time, 0.0f);
         }
     }
+}
+
+// The narrow bay of level 9 is the car's width and 30 cm: a player on the keyboard parks it with
+// short taps of the arrows (city_level9_narrow_bay.txt steers past the crate and lines up).
+TEST_F(City, TheNarrowBayIsParkedWithTheKeyboardAlone) {
+    std::ifstream file(std::string(TS_TEST_DIR) + "/city_level9_narrow_bay.txt");
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string why;
+    auto script = parseInputScript(text.str(), &why);
+    ASSERT_TRUE(script) << why;
+    InputScriptPlayer player(std::move(*script));
+    prefs().setInt("Level", 9);
+    start();
+    // The bay really is that narrow: the parked cars beside it leave the car 30 cm in all (checked
+    // once the car is in play).
+    const Parking* bay = gm->levelManager->object().GetComponentInChildren<Parking>();
+    const float bayX = bay->object().position().x;
+    float leftEdge = -1e9f, rightEdge = 1e9f;
+    for (SceneObject* o : gm->levelManager->object().children()) {
+        if (o->name() != "Parked Car") continue;
+        const float x = o->position().x, half = o->GetComponent<BoxCollider>()->size.x * 0.5f;
+        if (x < bayX) leftEdge = std::max(leftEdge, x + half);
+        if (x > bayX) rightEdge = std::min(rightEdge, x - half);
+    }
+    for (int i = 0; i < 60 * 60 && !gm->ended(); ++i) {
+        player.feed(engine);
+        engine.frame(kFrame);
+    }
+    EXPECT_EQ(player.failures(), 0);
+    float carWidth = 0.0f;
+    for (BoxCollider* c : gm->vehicle->GetComponentsInChildren<BoxCollider>())
+        if (!c->isTrigger) carWidth = std::max(carWidth, c->size.x);
+    EXPECT_NEAR(rightEdge - leftEdge - carWidth, 0.3f, 1e-4f);
+    ASSERT_TRUE(gm->ended());
+    EXPECT_EQ(gm->levelManager->levelStatus, LevelStatus::Complete);
+    EXPECT_EQ(gm->vehicle->GetComponent<Vehicle>()->count, 0) << "scraped a neighbour";
+    EXPECT_NEAR(gm->vehicle->position().x, bayX, 0.15f);
 }
 
 TEST_F(City, EachLevelShowsItsTaskCardFromOneToFiveSeconds) {
@@ -235,7 +277,7 @@ TEST_F(City, UnlockingFollowsTheStoredLevelAndCounter) {
         int level, unlocked, expected;
     };
     // Clearing the highest unlocked level opens one more; an earlier one, or the last level, none.
-    for (const Case c : {Case{3, 3, 4}, Case{2, 3, 3}, Case{5, 5, 5}, Case{1, 1, 2}}) {
+    for (const Case c : {Case{3, 3, 4}, Case{2, 3, 3}, Case{9, 9, 9}, Case{1, 1, 2}}) {
         SCOPED_TRACE(c.level);
         prefs().setInt("Level", c.level);
         prefs().setInt("UnlockedEasyLevels", c.unlocked);
@@ -254,7 +296,7 @@ TEST_F(City, StoredNumbersOutsideTheListsPlayTheFirstLevelAndVehicle) {
     EXPECT_EQ(gm->levelNo, 1);
     EXPECT_EQ(gm->vehicleNo, 1);
     EXPECT_EQ(prefs().getInt("Level", 0), 99);  // the key is not rewritten
-    EXPECT_EQ(log.count("Stored level 99 is not in this scene (1 to 5); playing level 1"), 1);
+    EXPECT_EQ(log.count("Stored level 99 is not in this scene (1 to 9); playing level 1"), 1);
     EXPECT_EQ(log.count("Stored vehicle -3 is not in this scene (1 to 8); playing vehicle 1"), 1);
 }
 
@@ -313,12 +355,12 @@ TEST_F(City, NextRaisesTheStoredLevelUpToTheLastOneAndAfterItGoesToTheHub) {
     struct Case {
         int stored, expected, played;  // played 0: the hub, after the last level
     };
-    // The city has five levels; a stored number already outside the list is not pushed further.
-    for (const Case c : {Case{3, 4, 4}, Case{4, 5, 5}, Case{5, 5, 0}, Case{99, 99, 1}}) {
+    // The city has nine levels; a stored number already outside the list is not pushed further.
+    for (const Case c : {Case{3, 4, 4}, Case{8, 9, 9}, Case{9, 9, 0}, Case{99, 99, 1}}) {
         SCOPED_TRACE(c.stored);
         prefs().setInt("Level", c.stored);
         start();
-        ASSERT_EQ(gm->Levels.size(), 5u);
+        ASSERT_EQ(gm->Levels.size(), 9u);
         gm->Next();
         EXPECT_EQ(prefs().getInt("Level", 0), c.expected);
         engine.frame(kFrame);  // the next scene is loaded
@@ -341,7 +383,9 @@ TEST_F(City, TheCityDressingFollowsTheLevel) {
     };
     for (const Case c :
          {Case{1, "Day Sky", false, false, "asphalt.png"}, Case{3, "Rain Sky", true, false, "land.png"},
-          Case{4, "Snow Sky", false, true, "frozen.png"}, Case{5, "Day Sky", false, false, "snow.png"}}) {
+          Case{4, "Snow Sky", false, true, "frozen.png"}, Case{5, "Day Sky", false, false, "snow.png"},
+          Case{6, "Night Sky", false, false, "paving.png"}, Case{7, "Snow Sky", false, true, "frozen.png"},
+          Case{8, "Rain Sky", true, false, "land.png"}, Case{9, "Snow Sky", false, false, "frozen.png"}}) {
         SCOPED_TRACE(c.level);
         material("Ground")->mainTexture = "asphalt.png";
         prefs().setInt("Level", c.level);

@@ -124,6 +124,12 @@ TEST(LevelSection, AnEntryThatDisagreesWithTheSceneIsRefused) {
          "", "city.json: levels: One: obstacles[0]: \"speed\" must be a number from 0.5 to 30"},
         {"neither a bay nor a finish line", R"({"name": "One", "id": "one", "spawn": [0, -10]})", "",
          "city.json: levels: One: no bay or finish line"},
+        {"a bay narrower than its slots",
+         R"({"name": "One", "id": "one", "spawn": [0, -10], "bay": [0, 10], "bayWidth": 1.2})", "",
+         "city.json: levels: One: \"bayWidth\" must be a number from 1.6 to 30"},
+        {"a bay length that is no number",
+         R"({"name": "One", "id": "one", "spawn": [0, -10], "bay": [0, 10], "bayLength": "long"})", "",
+         "city.json: levels: One: \"bayLength\" must be a number from 3.6 to 30"},
         {"an intro field that does not exist",
          R"({"name": "One", "id": "one", "spawn": [0, -10], "bay": [0, 10], "intro": {"radius": 3}})", "",
          "city.json: levels: One: unknown intro field \"radius\""},
@@ -174,6 +180,35 @@ TEST(LevelSection, HazardsTakeTheirTimingAndPathFromTheEntry) {
     EXPECT_FALSE(drive->enabled());
     EXPECT_FLOAT_EQ(drive->clip.length(), 5.0f);  // 20 m at 4 m/s
     EXPECT_FALSE(drive->clip.loop);
+}
+
+// The lines follow the bay's size; the slots stay where every vehicle's sensors are.
+TEST(LevelSection, ABaysSizePaintsItsLinesAndLeavesItsSlots) {
+    struct Case {
+        const char* size;
+        float halfWidth, length;
+    };
+    for (const Case c : {Case{"", 1.45f, 5.6f}, Case{R"(, "bayWidth": 2, "bayLength": 7)", 1.0f, 7.0f}}) {
+        SCOPED_TRACE(c.size);
+        auto r = load(std::string(R"({"name": "One", "id": "one", "spawn": [0, -10], "bay": [0, 10])") +
+                      c.size + "}");
+        ASSERT_TRUE(r.errors.empty()) << r.message();
+        const SceneObject* bay = nullptr;
+        for (const SceneObject* o : r.scene->findIncludingInactive("One")->children())
+            if (o->name() == "Bay") bay = o;
+        ASSERT_NE(bay, nullptr);
+        std::vector<const SceneObject*> lines, slots;
+        for (const SceneObject* o : bay->children()) (o->name() == "Bay Line" ? lines : slots).push_back(o);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_FLOAT_EQ(lines[0]->localPosition().x, -c.halfWidth);
+        EXPECT_FLOAT_EQ(lines[1]->localPosition().x, c.halfWidth);
+        EXPECT_FLOAT_EQ(lines[0]->localScale().z, c.length);
+        EXPECT_FLOAT_EQ(lines[2]->localPosition().z, c.length * 0.5f);
+        EXPECT_FLOAT_EQ(lines[2]->localScale().x, c.halfWidth * 2.0f + 0.12f);
+        ASSERT_EQ(slots.size(), 2u);
+        EXPECT_FLOAT_EQ(slots[0]->localPosition().z, 1.8f);
+        EXPECT_FLOAT_EQ(slots[1]->localPosition().z, -1.8f);
+    }
 }
 
 TEST(LevelSection, AGameManagerIdThatNamesNothingIsRefused) {
