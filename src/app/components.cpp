@@ -24,6 +24,7 @@
 #include "platform/ui/ui.h"
 #include "progress/economy.h"
 #include "progress/vehicle_data.h"
+#include "settings/key_bindings.h"
 #include "settings/settings.h"
 #include "widgets/animations.h"
 #include "widgets/bars.h"
@@ -64,6 +65,7 @@ void registerAllComponents() {
     registerCameraManagerComponents();
     registerVehicleHitComponents();
     registerSettingsComponents();
+    registerKeyBindingComponents();
     registerFrontendComponents();
     registerGarageComponents();
     registerLevelSection();
