@@ -29,6 +29,7 @@
 #include "platform/ui/ui.h"
 #include "progress/economy.h"
 #include "progress/vehicle_data.h"
+#include "settings/key_bindings.h"
 #include "settings/settings.h"
 #include "widgets/animations.h"
 #include "widgets/bars.h"
@@ -74,6 +75,7 @@ void registerAllComponents() {
     registerFailComponents();
     registerSteeringComponents();
     registerSettingsComponents();
+    registerKeyBindingComponents();
     registerFrontendComponents();
     registerGarageComponents();
     registerLevelSection();

@@ -65,6 +65,21 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
                 case gfx::WindowEventType::PointerUp:
                     input.pointer({PointerEvent::Up, e.pointer, {e.x, e.y}});
                     break;
+                case gfx::WindowEventType::PadConnected:
+                    input.padConnect();
+                    break;
+                case gfx::WindowEventType::PadDisconnected:
+                    input.padDisconnect();
+                    break;
+                case gfx::WindowEventType::PadAxis:
+                    input.padAxis(e.axis, e.value);
+                    break;
+                case gfx::WindowEventType::PadButtonDown:
+                    input.padDown(e.button);
+                    break;
+                case gfx::WindowEventType::PadButtonUp:
+                    input.padUp(e.button);
+                    break;
             }
         }
         if (run.script) run.script->feed(engine);

@@ -17,6 +17,7 @@
 #include "platform/render/drawables.h"
 #include "progress/economy.h"
 #include "progress/preference_keys.h"
+#include "settings/control_settings.h"
 #include "settings/sounds.h"
 
 namespace ts {
@@ -52,6 +53,7 @@ void GameManager::Awake() {
     }
     levelNo = prefs().getInt(keys::Level, 1);
     vehicleNo = prefs().getInt(keys::Vehicle, 1);
+    applyControlSettings(Engine::current().input());
     // A manager with nothing to run (made by Instance in a scene without one) stays idle.
     if (Vehicles.empty() || Levels.empty()) return;
     levelNo = checkedNumber(levelNo, Levels.size(), "level");
@@ -131,10 +133,29 @@ void GameManager::stratpanel() {
 void GameManager::Update() {
     watchSceneLoad();
     if (!ready_ || pauseUpdate) return;
+    playerKeys();
     // The clock runs while the level is being driven, stands still during a pause and while a
     // hurdle hit is being shown.
     if (clockRunning_ && !pauseTime) TimeCounter();
     CheckLevelConditions();
+}
+
+void GameManager::playerKeys() {
+    const Input& in = Engine::current().input();
+    // Return (the pad's A or Start) closes the start panel as its button does. Escape does nothing
+    // before driving begins: nothing moves yet, and the panel itself is the way on.
+    if (!clockRunning_) {
+        if (StartPanel && StartPanel->activeInHierarchy() && in.GetKeyDown(Key::Return)) stratpanel();
+        return;
+    }
+    // A pad pulled out mid-level must not leave the car driving on its last inputs. Plugging it in
+    // again does not resume by itself: the player resumes (Start, Escape or the button) when ready.
+    if (in.padDisconnectedNow() && !gamePause) {
+        logLine("Gamepad disconnected: game paused");
+        Pause();
+        return;
+    }
+    if (in.actionDown(Action::Pause)) gamePause ? Resume() : Pause();
 }
 
 void GameManager::TimeCounter() {

@@ -2,6 +2,11 @@
 // Runs the level being played: sets it up from the stored level and vehicle, dresses the city
 // levels and plays their intro, counts the time down, watches the end conditions, and carries the
 // pause, resume, restart, home and next operations.
+//
+// Keys while the level runs: Return (a pad's A or Start) closes the start panel. While driving,
+// the pause action (Escape, a pad's Start) opens the pause dialogue and closes it again; a pad
+// that disconnects pauses, and the game stays paused when it comes back until the player resumes.
+// Once the level has ended (the results or the failure dialogue) these keys do nothing.
 #include <vector>
 
 #include "platform/core/object.h"
@@ -95,6 +100,8 @@ class GameManager : public Component {
     void CheckLevelConditions();
     void EndLevel(int status);
     void TimeCounter();
+    // Escape or the pad's Start pauses and resumes while driving; a pad pulled out pauses.
+    void playerKeys();
     // The scene of the stored mode, or empty for a mode that selects none.
     std::string modeScene() const;
     void loadScene(const std::string& target);

@@ -42,6 +42,12 @@ inline constexpr std::string_view Controls = "Controls";  // string, a control s
 inline constexpr std::string_view Sound = "Sound";        // int, 1 on, anything else off
 inline constexpr std::string_view Quality = "Quality";    // int, 1 on, 0 off
 inline constexpr std::string_view ShowSettingDialogue = "ShowSettingDialogue";  // int
+// Driving feel and controls.
+inline constexpr std::string_view SteerCurve = "SteerCurve";  // int percent, 0 linear .. 100 progressive
+inline constexpr std::string_view SteerSpeed = "SteerSpeed";  // int percent, 50 .. 150, 100 as tuned
+inline constexpr std::string_view Bindings = "Bindings";      // string, see platform/input/bindings.h
+inline constexpr int SteerCurveDefault = 0;
+inline constexpr int SteerSpeedDefault = 100;
 
 // Front end.
 inline constexpr std::string_view State = "State";            // string, the hub panel opened first
@@ -104,6 +110,7 @@ inline constexpr std::array AllKeys = {
     LevelEarning, LevelPoints, LevelTime, LevelStatus,
     FirstTime, FirstTimeCar, FirstTimeGame,
     Controls, Sound, Quality, ShowSettingDialogue,
+    SteerCurve, SteerSpeed, Bindings,
     State, RateUs, PlayerName,
     // clang-format on
 };

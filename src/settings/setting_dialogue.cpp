@@ -1,8 +1,11 @@
 #include "settings/setting_dialogue.h"
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <string>
 
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/data/reflect.h"
@@ -10,6 +13,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/render/camera.h"
 #include "progress/preference_keys.h"
+#include "settings/control_settings.h"
 #include "widgets/dialogue.h"
 
 namespace ts {
@@ -69,6 +73,38 @@ void SettingDialogue::UpdateUI() {
     showChoice({Steering.get(), Tilt.get(), Buttons.get()}, chosen);
     setButton(soundButton, prefs().getInt(keys::Sound, 0) == 1);
     setButton(qualityButton, qualityLevel() <= kQualityOnLevel);
+    const int curve = prefs().getInt(keys::SteerCurve, keys::SteerCurveDefault);
+    const int speed = prefs().getInt(keys::SteerSpeed, keys::SteerSpeedDefault);
+    showing_ = true;
+    if (Slider* s = steerCurveSlider.get()) s->setValue(static_cast<float>(curve));
+    if (Slider* s = steerSpeedSlider.get()) s->setValue(static_cast<float>(speed));
+    showing_ = false;
+    showSteering();
+}
+
+void SettingDialogue::showSteering() {
+    const int curve = prefs().getInt(keys::SteerCurve, keys::SteerCurveDefault);
+    const int speed = prefs().getInt(keys::SteerSpeed, keys::SteerSpeedDefault);
+    if (Text* t = steerCurveText.get()) t->text = curve == 0 ? "Linear" : std::to_string(curve) + "%";
+    if (Text* t = steerSpeedText.get()) t->text = std::to_string(speed) + "%";
+}
+
+void SettingDialogue::SetSteerCurve(float percent) {
+    if (showing_) return;
+    const int p =
+        std::clamp(static_cast<int>(std::lround(percent)), kSteerCurveMinPercent, kSteerCurveMaxPercent);
+    prefs().setInt(keys::SteerCurve, p);
+    applyControlSettings(Engine::current().input());
+    showSteering();
+}
+
+void SettingDialogue::SetSteerSpeed(float percent) {
+    if (showing_) return;
+    const int p =
+        std::clamp(static_cast<int>(std::lround(percent)), kSteerSpeedMinPercent, kSteerSpeedMaxPercent);
+    prefs().setInt(keys::SteerSpeed, p);
+    applyControlSettings(Engine::current().input());
+    showSteering();
 }
 
 void SettingDialogue::SetControls() {
@@ -235,6 +271,10 @@ void registerSettingDialogueComponents() {
         .field("soundButton", &SettingDialogue::soundButton)
         .field("sounds", &SettingDialogue::sounds)
         .field("qualityButton", &SettingDialogue::qualityButton)
+        .field("steerCurveSlider", &SettingDialogue::steerCurveSlider)
+        .field("steerSpeedSlider", &SettingDialogue::steerSpeedSlider)
+        .field("steerCurveText", &SettingDialogue::steerCurveText)
+        .field("steerSpeedText", &SettingDialogue::steerSpeedText)
         .method("UpdateUI", &SettingDialogue::UpdateUI)
         .method("SetControls", &SettingDialogue::SetControls)
         .method("SelectSteering", &SettingDialogue::SelectSteering)
@@ -246,6 +286,8 @@ void registerSettingDialogueComponents() {
         .method("QualityOn", &SettingDialogue::QualityOn)
         .method("QualityOff", &SettingDialogue::QualityOff)
         .method("QualityOnOff", &SettingDialogue::QualityOnOff)
+        .method("SetSteerCurve", &SettingDialogue::SetSteerCurve)
+        .method("SetSteerSpeed", &SettingDialogue::SetSteerSpeed)
         .method("ShowSettingDialogue", &SettingDialogue::ShowSettingDialogue)
         .method("HideSettingDialogue", &SettingDialogue::HideSettingDialogue);
     reg.add<SettingToggleTypeDialogue>("SettingToggleTypeDialogue")

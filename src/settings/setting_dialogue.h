@@ -25,6 +25,9 @@ class SettingDialogue : public Component {
     Ref<Sounds> sounds;
     // Shows whether the quality switch is on; optional.
     Ref<iButton> qualityButton;
+    // The steering feel, in percent ("SteerCurve", "SteerSpeed"); optional, with their readouts.
+    Ref<Slider> steerCurveSlider, steerSpeedSlider;
+    Ref<Text> steerCurveText, steerSpeedText;
 
     void OnEnable() override { UpdateUI(); }
     void Start() override;
@@ -40,8 +43,15 @@ class SettingDialogue : public Component {
     void QualityOn();
     void QualityOff();
     void QualityOnOff();
+    // Slider handlers: store the rounded percent and steer with it from now on.
+    void SetSteerCurve(float percent);
+    void SetSteerSpeed(float percent);
     void ShowSettingDialogue();
     void HideSettingDialogue();
+
+  private:
+    void showSteering();
+    bool showing_ = false;  // the sliders are being set from the store, not moved by the player
 };
 
 // First-run variant: the scheme and the sound as toggles, applied together when confirmed.

@@ -1,11 +1,13 @@
 #pragma once
-// Input state of one frame: keys, pointers (mouse and touch), tilt and typed text. The window (or a
-// headless input script) feeds events before the frame; per-frame flags clear after it.
+// Input state of one frame: keys, pointers (mouse and touch), tilt, typed text and the gamepad. The
+// window (or a headless input script) feeds events before the frame; per-frame flags clear after it.
 #include <array>
 #include <glm/glm.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/input/bindings.h"
 #include "platform/input/keys.h"
 
 namespace ts {
@@ -16,8 +18,18 @@ struct PointerEvent {
     glm::vec2 position;  // window pixels, origin top-left
 };
 
+// How the player likes the steering, applied by the vehicle controller to every steering source.
+struct SteeringFeel {
+    float curve = 1.0f;  // out = sign(x) * |x|^curve: 1 linear .. 3 strongly progressive
+    float speed = 1.0f;  // how fast the wheels follow: scales the key ramp and the wheel's turn rate
+};
+
 class Input {
   public:
+    // Stick values closer to the centre than this read 0; the rest is rescaled to start from 0.
+    static constexpr float kStickDeadZone = 0.15f;
+    static constexpr float kTriggerDeadZone = 0.05f;
+
     // Feeding.
     void keyDown(Key k);
     void keyUp(Key k);
@@ -25,11 +37,25 @@ class Input {
     void setTilt(glm::vec3 gravity) { tilt_ = gravity; }
     void typeText(const std::string& utf8) { typed_ += utf8; }
     void setScreenSize(glm::vec2 size) { screen_ = size; }
+    // The pad that drives: a connect while one is connected is a switch to another pad, whose
+    // state starts from rest. A disconnect lets go of everything the pad held.
+    void padConnect();
+    void padDisconnect();
+    void padAxis(PadAxis a, float raw);  // sticks -1..1, triggers 0..1; clamped
+    void padDown(PadButton b);
+    void padUp(PadButton b);
 
-    // Reading (all of them refer to the current frame).
+    // Reading (all of them refer to the current frame). Keys include what the pad stands in for in
+    // the menus: the D-pad and the left stick are the arrow keys, A and Start Return, B and Back
+    // Escape.
     bool GetKey(Key k) const { return held_[idx(k)]; }
     bool GetKeyDown(Key k) const { return down_[idx(k)]; }
     bool GetKeyUp(Key k) const { return up_[idx(k)]; }
+    // The keyboard alone.
+    bool keyboardKey(Key k) const { return kbHeld_[idx(k)]; }
+    bool keyboardKeyDown(Key k) const { return kbDown_[idx(k)]; }
+    // The first keyboard key that went down this frame, if any.
+    std::optional<Key> firstKeyDown() const;
     // Pointer events of this frame. Events fed while a frame runs (an autopilot's tap) wait for the
     // next frame's input step instead of being lost at the end of this one.
     const std::vector<PointerEvent>& pointerEvents() const { return events_; }
@@ -41,11 +67,47 @@ class Input {
     const std::string& typedText() const { return typed_; }
     glm::vec2 screenSize() const { return screen_; }
 
+    bool padConnected() const { return padConnected_; }
+    bool padConnectedNow() const { return padConnectedNow_; }
+    bool padDisconnectedNow() const { return padDisconnectedNow_; }
+    // With the dead zones applied; 0 without a pad.
+    float padAxisValue(PadAxis a) const;
+    bool GetPadButton(PadButton b) const { return padHeld_[pidx(b)]; }
+    bool GetPadButtonDown(PadButton b) const { return padDown_[pidx(b)]; }
+    bool GetPadButtonUp(PadButton b) const { return padUp_[pidx(b)]; }
+    // 0..1: a button reads 1 while held, a trigger or a stick direction how far it is pushed.
+    float padControlValue(PadControl c) const;
+    // The first pad control pushed this frame (a button down, a trigger or stick past half way).
+    std::optional<PadControl> firstPadControlDown() const;
+
+    // The driving actions through the bindings. keyAction is 1 while a bound key is held; padAction
+    // is the bound pad control's value; action is either (the pad past half way).
+    void setBindings(Bindings b) { bindings_ = std::move(b); }
+    const Bindings& bindings() const { return bindings_; }
+    float keyAction(Action a) const;
+    float padAction(Action a) const;
+    bool action(Action a) const { return keyAction(a) > 0.0f || padAction(a) >= 0.5f; }
+    // A bound key or pad control was pressed this frame.
+    bool actionDown(Action a) const;
+
+    void setSteeringFeel(SteeringFeel f) { feel_ = f; }
+    const SteeringFeel& steeringFeel() const { return feel_; }
+
     void endFrame();
 
   private:
     static size_t idx(Key k) { return static_cast<size_t>(k); }
-    std::array<bool, static_cast<size_t>(Key::Count)> held_{}, down_{}, up_{};
+    static size_t pidx(PadButton b) { return static_cast<size_t>(b); }
+    static size_t aidx(PadAxis a) { return static_cast<size_t>(a); }
+    void setHeld(Key k);  // held_ from the keyboard and the pad, with down/up on a change
+    void updatePadKeys();
+    bool padControlDownNow(PadControl c) const;
+    using KeyFlags = std::array<bool, static_cast<size_t>(Key::Count)>;
+    using PadFlags = std::array<bool, static_cast<size_t>(PadButton::Count)>;
+    using Axes = std::array<float, static_cast<size_t>(PadAxis::Count)>;
+    KeyFlags held_{}, down_{}, up_{};
+    KeyFlags kbHeld_{}, kbDown_{};
+    KeyFlags padKeyHeld_{};
     std::vector<PointerEvent> events_;
     std::vector<PointerEvent> queued_;
     struct PointerState {
@@ -57,6 +119,12 @@ class Input {
     bool tiltFromDevice_ = false;
     std::string typed_;
     glm::vec2 screen_{1280.0f, 720.0f};
+    bool padConnected_ = false, padConnectedNow_ = false, padDisconnectedNow_ = false;
+    PadFlags padHeld_{}, padDown_{}, padUp_{};
+    Axes axes_{};
+    std::array<float, static_cast<size_t>(PadControl::Count)> lastControl_{};  // values at the last frame end
+    Bindings bindings_ = Bindings::defaults();
+    SteeringFeel feel_;
 
   public:
     // When no device reports tilt, the TiltLeft/TiltRight keys lean the virtual device.

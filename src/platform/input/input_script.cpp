@@ -7,6 +7,13 @@
 #include "platform/ui/ui.h"
 
 namespace ts {
+namespace {
+std::string formatSeconds(double t) {
+    std::ostringstream s;
+    s << t << " s";
+    return s.str();
+}
+}  // namespace
 
 std::optional<InputScript> parseInputScript(const std::string& text, std::string* error) {
     InputScript script;
@@ -63,6 +70,34 @@ std::optional<InputScript> parseInputScript(const std::string& text, std::string
             e.kind = ScriptEvent::Tilt;
             if (!(ls >> e.value) || e.value < -1.0f || e.value > 1.0f)
                 return fail("tilt needs a value in -1..1");
+        } else if (verb == "pad") {
+            std::string what;
+            if (!(ls >> what)) return fail("pad needs connect, disconnect, axis, press, release or tap");
+            if (what == "connect" || what == "disconnect") {
+                e.kind = what == "connect" ? ScriptEvent::PadConnect : ScriptEvent::PadDisconnect;
+            } else if (what == "axis") {
+                e.kind = ScriptEvent::PadAxis;
+                std::string name;
+                ls >> name;
+                const auto axis = padAxisFromName(name);
+                if (!axis) return fail("unknown or missing pad axis '" + name + "'");
+                e.axis = *axis;
+                const bool trigger = e.axis == PadAxis::LeftTrigger || e.axis == PadAxis::RightTrigger;
+                if (!(ls >> e.value) || e.value < (trigger ? 0.0f : -1.0f) || e.value > 1.0f)
+                    return fail(std::string("pad axis ") + name + " needs a value in " +
+                                (trigger ? "0..1" : "-1..1"));
+            } else if (what == "press" || what == "release" || what == "tap") {
+                e.kind = what == "press"     ? ScriptEvent::PadPress
+                         : what == "release" ? ScriptEvent::PadRelease
+                                             : ScriptEvent::PadTap;
+                std::string name;
+                ls >> name;
+                const auto button = padButtonFromName(name);
+                if (!button) return fail("unknown or missing pad button '" + name + "'");
+                e.button = *button;
+            } else {
+                return fail("unknown pad action '" + what + "'");
+            }
         } else if (verb == "type") {
             e.kind = ScriptEvent::Type;
             std::getline(ls >> std::ws, e.text);
@@ -76,6 +111,18 @@ std::optional<InputScript> parseInputScript(const std::string& text, std::string
     }
     std::stable_sort(script.events.begin(), script.events.end(),
                      [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });
+    // A pad that is not plugged in sends nothing: such a line would silently do nothing.
+    bool connected = false;
+    for (const ScriptEvent& e : script.events) {
+        if (e.kind == ScriptEvent::PadConnect) connected = true;
+        if (e.kind == ScriptEvent::PadDisconnect) connected = false;
+        const bool padInput = e.kind == ScriptEvent::PadAxis || e.kind == ScriptEvent::PadPress ||
+                              e.kind == ScriptEvent::PadRelease || e.kind == ScriptEvent::PadTap;
+        if (padInput && !connected) {
+            lineNo = e.line;
+            return fail("no pad connected at " + formatSeconds(e.time));
+        }
+    }
     return script;
 }
 
@@ -83,6 +130,8 @@ void InputScriptPlayer::feed(Engine& engine) {
     Input& in = engine.input();
     for (Key k : pendingUps_) in.keyUp(k);
     pendingUps_.clear();
+    for (PadButton b : pendingPadUps_) in.padUp(b);
+    pendingPadUps_.clear();
     const double now = engine.time().unscaledTime + 1e-9;
     while (next_ < script_.events.size() && script_.events[next_].time <= now) {
         const ScriptEvent& e = script_.events[next_++];
@@ -112,6 +161,25 @@ void InputScriptPlayer::feed(Engine& engine) {
                 break;
             case ScriptEvent::Type:
                 in.typeText(e.text);
+                break;
+            case ScriptEvent::PadConnect:
+                in.padConnect();
+                break;
+            case ScriptEvent::PadDisconnect:
+                in.padDisconnect();
+                break;
+            case ScriptEvent::PadAxis:
+                in.padAxis(e.axis, e.value);
+                break;
+            case ScriptEvent::PadPress:
+                in.padDown(e.button);
+                break;
+            case ScriptEvent::PadRelease:
+                in.padUp(e.button);
+                break;
+            case ScriptEvent::PadTap:
+                in.padDown(e.button);
+                pendingPadUps_.push_back(e.button);
                 break;
             case ScriptEvent::Click: {
                 std::string why;

@@ -174,26 +174,65 @@ bool VehicleController::isPlayerVehicle() const {
     return !m || !m->playerVehicle || m->playerVehicle.get() == this;
 }
 
+float rampKeySteer(float current, float target, float speed, float dt) {
+    speed = std::max(speed, 0.01f);
+    const float rise = speed / kKeySteerRampSeconds, fall = speed / kKeySteerReturnSeconds;
+    target = std::clamp(target, -1.0f, 1.0f);
+    const bool returning = current != 0.0f && (target == 0.0f || (target > 0.0f) != (current > 0.0f));
+    if (returning) {
+        const float step = fall * dt;
+        if (std::abs(current) > step) return current - std::copysign(step, current);
+        // Through the centre within this step: the rest of it ramps the other way.
+        dt -= std::abs(current) / fall;
+        current = 0.0f;
+        if (target == 0.0f) return 0.0f;
+    }
+    const float step = rise * dt;
+    return current + std::clamp(target - current, -step, step);
+}
+
+float shapeSteer(float x, float curve) {
+    x = std::clamp(x, -1.0f, 1.0f);
+    curve = std::clamp(curve, 1.0f, 3.0f);
+    return std::copysign(std::pow(std::abs(x), curve), x);
+}
+
+bool VehicleController::boostHeld() const {
+    return canControl && !run_->inputOverride && isPlayerVehicle() && readKeyboard &&
+           Engine::current().input().action(Action::Boost);
+}
+
 VehicleInput VehicleController::gatherInput() {
     if (run_->inputOverride) return *run_->inputOverride;
-    Gear& gear = run_->gear;
+    Running& r = *run_;
+    Gear& gear = r.gear;
     VehicleInput in;
     in.gear = gear;
     if (!isPlayerVehicle()) return in;
-    const Input& keys = Engine::current().input();
-    float forward = 0.0f, back = 0.0f, steer = 0.0f;
+    const Input& input = Engine::current().input();
+    const SteeringFeel& feel = input.steeringFeel();
+    in.steerRateScale = feel.speed;
+    float forward = 0.0f, back = 0.0f, gas = 0.0f, brake = 0.0f, steerTarget = 0.0f;
     if (readKeyboard) {
-        if (keys.GetKey(Key::Up) || keys.GetKey(Key::W)) forward = 1.0f;
-        if (keys.GetKey(Key::Down) || keys.GetKey(Key::S)) back = 1.0f;
-        if (keys.GetKey(Key::Left) || keys.GetKey(Key::A)) steer -= 1.0f;
-        if (keys.GetKey(Key::Right) || keys.GetKey(Key::D)) steer += 1.0f;
-        if (keys.GetKey(Key::Space)) in.brake = 1.0f;
+        // Keys drive the way they point (below); the pad's triggers are throttle and brake in the
+        // gear engaged, its gear button the way to back up.
+        forward = input.keyAction(Action::Gas);
+        back = std::max(input.keyAction(Action::Back), input.padAction(Action::Back));
+        brake = std::max(input.keyAction(Action::Brake), input.padAction(Action::Brake));
+        gas = input.padAction(Action::Gas);
+        steerTarget = input.keyAction(Action::Right) - input.keyAction(Action::Left);
     }
-    float gas = 0.0f, brake = in.brake;
-    if (TouchInputPanel* panel = run_->panel.get(); panel && panel->isActiveAndEnabled()) {
+    r.keySteer = rampKeySteer(r.keySteer, steerTarget, feel.speed, ts::time().deltaTime);
+    float steer = shapeSteer(r.keySteer, feel.curve);
+    if (readKeyboard) {
+        const float stick = input.padAction(Action::Right) - input.padAction(Action::Left);
+        if (stick != 0.0f) steer = shapeSteer(stick, feel.curve);
+    }
+    if (TouchInputPanel* panel = r.panel.get(); panel && panel->isActiveAndEnabled()) {
         gas = std::max(gas, panel->gas());
         brake = std::max(brake, panel->brake());
-        if (panel->steer() != 0.0f) steer = panel->steer();
+        if (const float s = panel->steer(); s != 0.0f)
+            steer = mobileInputMode() == MobileInputMode::Tilt ? shapeSteer(s, feel.curve) : s;
     }
     // The keyboard's up and down keys drive the way they point: at a standstill the opposite key
     // changes gear, so a player can shuffle back and forth without a gear key.
@@ -222,7 +261,7 @@ VehicleInput VehicleController::gatherInput() {
 void VehicleController::Update() {
     Running& r = *run_;
     if (r.inputOverride || !readKeyboard || !isPlayerVehicle()) return;
-    if (Engine::current().input().GetKeyDown(Key::R)) ToggleGear();
+    if (Engine::current().input().actionDown(Action::Gear)) ToggleGear();
 }
 
 void VehicleController::FixedUpdate() {

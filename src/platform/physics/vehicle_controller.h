@@ -18,6 +18,16 @@ enum class MobileInputMode { TouchButtons = 0, Tilt = 1, SteeringWheel = 2 };
 MobileInputMode mobileInputMode();
 void setMobileInputMode(MobileInputMode mode);
 
+// Keyboard steering, tuned so that small corrections are easy: a tap turns the wheels a little,
+// a held key ramps to full lock in kKeySteerRampSeconds, and letting go (or pressing the other way)
+// brings them back to the centre a bit faster, in kKeySteerReturnSeconds. The player's steering
+// speed divides both. Returns the new key steer (-1..1) after `dt` seconds towards `target`.
+inline constexpr float kKeySteerRampSeconds = 0.5f;
+inline constexpr float kKeySteerReturnSeconds = 0.4f;
+float rampKeySteer(float current, float target, float speed, float dt);
+// The player's sensitivity curve: sign(x) * |x|^curve, the curve kept within 1 (linear) .. 3.
+float shapeSteer(float x, float curve);
+
 // A wheel of the vehicle above it. Its object's position is the wheel centre at rest; `model` is the
 // visible wheel, moved to the simulated wheel every frame.
 class WheelCollider : public Component {
@@ -107,6 +117,9 @@ class VehicleController : public Component {
     float speedKmh() const;
     float engineRpm() const;
     const VehicleInput& lastInput() const { return run_->input; }
+    // The player holds the boost action (key or pad) and may drive this vehicle: what a boost
+    // component on the vehicle reads every frame.
+    bool boostHeld() const;
     // Replaces the player's controls (an autopilot or a test); nothing = back to the controls.
     void setInputOverride(std::optional<VehicleInput> in) { run_->inputOverride = in; }
     VehicleSim* sim() { return run_->sim.get(); }
@@ -131,6 +144,7 @@ class VehicleController : public Component {
         VehicleInput input;
         std::optional<VehicleInput> inputOverride;
         Gear gear = Gear::Drive;
+        float keySteer = 0.0f;  // the keys' ramped steering, before the curve
         std::vector<Ref<WheelCollider>> wheels;
         Ref<TouchInputPanel> panel;  // found once: scene-wide searches are too slow for every step
         Ref<VehicleSceneManager> manager;

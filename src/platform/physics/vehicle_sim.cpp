@@ -126,7 +126,7 @@ void VehicleSim::tick(float dt) {
     float fade = std::clamp(speed / std::max(p.steerFadeKmh, 1.0f), 0.0f, 1.0f);
     float lock = (p.maxSteerLowDeg + (p.maxSteerHighDeg - p.maxSteerLowDeg) * fade) * kRadPerDeg;
     float target = -in.steer * lock;
-    float maxDelta = p.steerRateDegPerSec * kRadPerDeg * dt;
+    float maxDelta = p.steerRateDegPerSec * std::clamp(in.steerRateScale, 0.1f, 10.0f) * kRadPerDeg * dt;
     steer_ += std::clamp(target - steer_, -maxDelta, maxDelta);
 
     // Ackermann: each steered wheel aims at the same turning centre on the rear axle line.

@@ -68,6 +68,8 @@ struct VehicleParams {
     float maxSteerLowDeg = 38.0f;
     float maxSteerHighDeg = 12.0f;
     float steerFadeKmh = 50.0f;  // speed at which the lock has narrowed to maxSteerHighDeg
+    // How fast the wheels turn at most. The keys' ramp (vehicle_controller.h) turns them at
+    // maxSteerLowDeg / kKeySteerReturnSeconds and must stay below this, or the wheels lag the keys.
     float steerRateDegPerSec = 160.0f;
 };
 
@@ -77,6 +79,7 @@ struct VehicleInput {
     float steer = 0.0f;     // -1 full left .. 1 full right
     bool handbrake = false;
     Gear gear = Gear::Drive;
+    float steerRateScale = 1.0f;  // the player's steering speed: scales steerRateDegPerSec
 };
 
 class VehicleSim {

@@ -1,12 +1,14 @@
 #include "platform/render/window.h"
 
-#include "platform/device/sdl.h"
 #include "platform/core/log.h"
+#include "platform/device/sdl.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <malloc.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace ts::gfx {
@@ -62,6 +64,72 @@ Key keyFromSdl(int code) {
             return Key::TiltLeft;
         case SDLK_PERIOD:
             return Key::TiltRight;
+        case SDLK_b:
+            return Key::B;
+        case SDLK_f:
+            return Key::F;
+        case SDLK_g:
+            return Key::G;
+        case SDLK_i:
+            return Key::I;
+        case SDLK_j:
+            return Key::J;
+        case SDLK_k:
+            return Key::K;
+        case SDLK_l:
+            return Key::L;
+        case SDLK_m:
+            return Key::M;
+        case SDLK_n:
+            return Key::N;
+        case SDLK_o:
+            return Key::O;
+        case SDLK_t:
+            return Key::T;
+        case SDLK_u:
+            return Key::U;
+        case SDLK_v:
+            return Key::V;
+        case SDLK_x:
+            return Key::X;
+        case SDLK_y:
+            return Key::Y;
+        case SDLK_z:
+            return Key::Z;
+        case SDLK_0:
+            return Key::Num0;
+        case SDLK_1:
+            return Key::Num1;
+        case SDLK_2:
+            return Key::Num2;
+        case SDLK_3:
+            return Key::Num3;
+        case SDLK_4:
+            return Key::Num4;
+        case SDLK_5:
+            return Key::Num5;
+        case SDLK_6:
+            return Key::Num6;
+        case SDLK_7:
+            return Key::Num7;
+        case SDLK_8:
+            return Key::Num8;
+        case SDLK_9:
+            return Key::Num9;
+        case SDLK_TAB:
+            return Key::Tab;
+        case SDLK_LSHIFT:
+            return Key::LeftShift;
+        case SDLK_RSHIFT:
+            return Key::RightShift;
+        case SDLK_LCTRL:
+            return Key::LeftCtrl;
+        case SDLK_RCTRL:
+            return Key::RightCtrl;
+        case SDLK_LALT:
+            return Key::LeftAlt;
+        case SDLK_RALT:
+            return Key::RightAlt;
         default:
             return Key::Unknown;
     }
@@ -80,6 +148,92 @@ glm::vec3 gravityFromAccelerometer(glm::vec3 reading, DisplayTurn turn) {
             return {-g.x, -g.y, g.z};
     }
     return g;
+}
+
+std::optional<PadButton> padButtonFromSdl(int b) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return PadButton::A;
+        case SDL_CONTROLLER_BUTTON_B:
+            return PadButton::B;
+        case SDL_CONTROLLER_BUTTON_X:
+            return PadButton::X;
+        case SDL_CONTROLLER_BUTTON_Y:
+            return PadButton::Y;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return PadButton::Back;
+        case SDL_CONTROLLER_BUTTON_START:
+            return PadButton::Start;
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+            return PadButton::LeftStick;
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+            return PadButton::RightStick;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return PadButton::LeftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return PadButton::RightShoulder;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return PadButton::DpadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return PadButton::DpadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return PadButton::DpadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return PadButton::DpadRight;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<PadAxis> padAxisFromSdl(int a) {
+    switch (a) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            return PadAxis::LeftX;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            return PadAxis::LeftY;
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+            return PadAxis::RightX;
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+            return PadAxis::RightY;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            return PadAxis::LeftTrigger;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            return PadAxis::RightTrigger;
+        default:
+            return std::nullopt;
+    }
+}
+
+float padAxisValueFromSdl(int raw) {
+    return std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
+}
+
+std::vector<WindowEvent> PadChooser::added(int id) {
+    if (std::find(plugged_.begin(), plugged_.end(), id) == plugged_.end()) plugged_.push_back(id);
+    if (driving_ >= 0) return {};
+    driving_ = id;
+    WindowEvent e;
+    e.type = WindowEventType::PadConnected;
+    return {e};
+}
+
+std::vector<WindowEvent> PadChooser::removed(int id) {
+    std::erase(plugged_, id);
+    if (id != driving_) return {};
+    // The player's pad is gone; another one plugged in drives once it is used.
+    driving_ = -1;
+    WindowEvent e;
+    e.type = WindowEventType::PadDisconnected;
+    return {e};
+}
+
+std::vector<WindowEvent> PadChooser::used(int id, const WindowEvent& event, bool deliberate) {
+    if (id == driving_) return {event};
+    if (!deliberate || std::find(plugged_.begin(), plugged_.end(), id) == plugged_.end()) return {};
+    driving_ = id;
+    WindowEvent take;
+    take.type = WindowEventType::PadConnected;
+    return {take, event};
 }
 
 namespace {
@@ -104,6 +258,38 @@ struct Window::Impl {
     bool sensors = false;
     std::map<SDL_FingerID, int> fingers;
     int nextFinger = 1;
+    bool pads = false;
+    std::map<SDL_JoystickID, SDL_GameController*> controllers;
+    PadChooser chooser;
+
+    // Pads already plugged in arrive as device-added events too, so opening happens there.
+    void startPads() {
+        pads = initSdlSubsystem(SDL_INIT_GAMECONTROLLER);
+        if (!pads) logLine(std::string("No gamepad support: ") + SDL_GetError());
+    }
+
+    std::vector<WindowEvent> padAdded(int deviceIndex) {
+        SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
+        if (!c) return {};
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+        if (controllers.count(id)) {  // SDL may announce a pad twice; opening again only adds a count
+            SDL_GameControllerClose(c);
+            return {};
+        }
+        controllers[id] = c;
+        const char* name = SDL_GameControllerName(c);
+        logLine(std::string("Gamepad connected: ") + (name ? name : "unnamed"));
+        return chooser.added(id);
+    }
+
+    std::vector<WindowEvent> padRemoved(SDL_JoystickID id) {
+        auto it = controllers.find(id);
+        if (it == controllers.end()) return {};
+        SDL_GameControllerClose(it->second);
+        controllers.erase(it);
+        logLine("Gamepad disconnected");
+        return chooser.removed(id);
+    }
 
     // The first accelerometer, if the device has one.
     void openAccelerometer() {
@@ -116,6 +302,8 @@ struct Window::Impl {
     }
 
     ~Impl() {
+        for (auto& [id, c] : controllers) SDL_GameControllerClose(c);
+        if (pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         if (accelerometer) SDL_SensorClose(accelerometer);
         if (sensors) SDL_QuitSubSystem(SDL_INIT_SENSOR);
         if (context) SDL_GL_DeleteContext(context);
@@ -158,6 +346,7 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string* 
     w->fullscreen_ = config.fullscreen;
     w->setVsync(config.vsync);
     w->impl_->openAccelerometer();
+    w->impl_->startPads();
     return w;
 }
 
@@ -228,6 +417,32 @@ std::vector<WindowEvent> Window::pollEvents() {
                     if (ids.empty()) impl_->nextFinger = 1;
                 }
                 out.push_back(ev);
+                break;
+            }
+            case SDL_CONTROLLERDEVICEADDED:
+                for (const WindowEvent& p : impl_->padAdded(e.cdevice.which)) out.push_back(p);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                for (const WindowEvent& p : impl_->padRemoved(e.cdevice.which)) out.push_back(p);
+                break;
+            case SDL_CONTROLLERAXISMOTION: {
+                const auto axis = padAxisFromSdl(e.caxis.axis);
+                if (!axis) break;
+                ev.type = WindowEventType::PadAxis;
+                ev.axis = *axis;
+                ev.value = padAxisValueFromSdl(e.caxis.value);
+                for (const WindowEvent& p : impl_->chooser.used(e.caxis.which, ev, std::abs(ev.value) > 0.5f))
+                    out.push_back(p);
+                break;
+            }
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: {
+                const auto button = padButtonFromSdl(e.cbutton.button);
+                if (!button) break;
+                const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+                ev.type = down ? WindowEventType::PadButtonDown : WindowEventType::PadButtonUp;
+                ev.button = *button;
+                for (const WindowEvent& p : impl_->chooser.used(e.cbutton.which, ev, down)) out.push_back(p);
                 break;
             }
             case SDL_SENSORUPDATE:

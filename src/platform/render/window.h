@@ -1,6 +1,7 @@
 #pragma once
 // The game window: SDL2 with an OpenGL 3.3 core context, and its events in a device-neutral form.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,22 @@ struct WindowConfig {
     bool hidden = false;  // benchmarks and screenshots need no visible window
 };
 
-enum class WindowEventType { Quit, Resize, KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, Text, Tilt };
+enum class WindowEventType {
+    Quit,
+    Resize,
+    KeyDown,
+    KeyUp,
+    PointerDown,
+    PointerMove,
+    PointerUp,
+    Text,
+    Tilt,
+    PadConnected,     // a pad drives from now on (also when another one takes over)
+    PadDisconnected,  // the pad that drove went away
+    PadAxis,
+    PadButtonDown,
+    PadButtonUp
+};
 
 struct WindowEvent {
     WindowEventType type = WindowEventType::Quit;
@@ -30,7 +46,32 @@ struct WindowEvent {
     int pointer = 0;            // 0: the mouse; touches count up from 1 while they are down
     std::string text;           // Text: what was typed, UTF-8
     glm::vec3 gravity{0};       // Tilt: as Input::setTilt takes it (x: right tilt, y -1 when upright)
+    PadAxis axis = PadAxis::LeftX;
+    float value = 0.0f;  // PadAxis: sticks -1..1, triggers 0..1
+    PadButton button = PadButton::A;
 };
+
+// Of several plugged-in pads the last one used drives; the others are heard only once they are
+// used (a button, or a stick or trigger pushed past half way). Kept apart from SDL to be tested.
+class PadChooser {
+  public:
+    // What the game hears of each device event: the events to pass on, in order.
+    std::vector<WindowEvent> added(int id);
+    std::vector<WindowEvent> removed(int id);
+    // `event` came from pad `id`; `deliberate` when it is a press or a push past half way.
+    std::vector<WindowEvent> used(int id, const WindowEvent& event, bool deliberate);
+    int driving() const { return driving_; }
+
+  private:
+    std::vector<int> plugged_;
+    int driving_ = -1;
+};
+
+// SDL game-controller button and axis numbers to ours; nothing for the guide button and the rest.
+std::optional<PadButton> padButtonFromSdl(int sdlButton);
+std::optional<PadAxis> padAxisFromSdl(int sdlAxis);
+// SDL's -32768..32767 as -1..1 (triggers come as 0..32767 and give 0..1).
+float padAxisValueFromSdl(int raw);
 
 // How the display is turned from the device's natural (portrait) orientation.
 enum class DisplayTurn { Portrait, Landscape, LandscapeFlipped, PortraitFlipped };

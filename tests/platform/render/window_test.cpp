@@ -49,5 +49,43 @@ TEST(Tilt, LyingFlatLeavesNoSidewaysTilt) {
     EXPECT_NEAR(flat.z, -1, 1e-6);
 }
 
+// Of the pads plugged in, the last one used drives; the game hears a connect when one starts to
+// drive and a disconnect only when the driving one goes away.
+TEST(PadChooser, TheLastPadUsedDrivesAndOnlyItsRemovalIsADisconnect) {
+    const auto types = [](const std::vector<WindowEvent>& events) {
+        std::vector<WindowEventType> out;
+        for (const WindowEvent& e : events) out.push_back(e.type);
+        return out;
+    };
+    using T = WindowEventType;
+    PadChooser c;
+    WindowEvent press;
+    press.type = T::PadButtonDown;
+    WindowEvent drift;
+    drift.type = T::PadAxis;
+    EXPECT_EQ(types(c.added(7)), std::vector<T>{T::PadConnected});
+    EXPECT_TRUE(c.added(9).empty()) << "a second pad waits to be used";
+    EXPECT_EQ(types(c.used(7, press, true)), std::vector<T>{T::PadButtonDown});
+    EXPECT_TRUE(c.used(9, drift, false).empty()) << "a resting stick of the other pad is not heard";
+    EXPECT_EQ(types(c.used(9, press, true)), (std::vector<T>{T::PadConnected, T::PadButtonDown}));
+    EXPECT_EQ(c.driving(), 9);
+    EXPECT_TRUE(c.removed(7).empty());
+    EXPECT_EQ(types(c.removed(9)), std::vector<T>{T::PadDisconnected});
+    EXPECT_TRUE(c.used(9, press, true).empty()) << "gone";
+    EXPECT_EQ(types(c.added(9)), std::vector<T>{T::PadConnected}) << "plugged in again, it drives";
+}
+
+TEST(PadChooser, SdlNumbersMapOntoOursAndAxesScaleToOne) {
+    EXPECT_EQ(padButtonFromSdl(0), PadButton::A);  // SDL_CONTROLLER_BUTTON_A
+    EXPECT_EQ(padButtonFromSdl(6), PadButton::Start);
+    EXPECT_EQ(padButtonFromSdl(5), std::nullopt);  // the guide button
+    EXPECT_EQ(padButtonFromSdl(14), PadButton::DpadRight);
+    EXPECT_EQ(padAxisFromSdl(5), PadAxis::RightTrigger);
+    EXPECT_EQ(padAxisFromSdl(99), std::nullopt);
+    EXPECT_FLOAT_EQ(padAxisValueFromSdl(32767), 1.0f);
+    EXPECT_FLOAT_EQ(padAxisValueFromSdl(-32768), -1.0f);
+    EXPECT_FLOAT_EQ(padAxisValueFromSdl(0), 0.0f);
+}
+
 }  // namespace
 }  // namespace ts::gfx
