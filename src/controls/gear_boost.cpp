@@ -56,14 +56,21 @@ void Boost::Start() {
     setActive(audioObj, false);
 }
 
+bool Boost::boostingNow() const {
+    if (boosting) return true;
+    const auto* vehicle = GetComponent<VehicleController>();
+    return vehicle && vehicle->boostHeld();
+}
+
 void Boost::Update() {
-    if (boosting) {
+    const bool on = boostingNow();
+    if (on) {
         const glm::vec3 push = object().forward() * boostPower;
         for (auto& w : wcs)
             if (WheelCollider* wheel = w.get())
                 if (Rigidbody* rb = wheel->attachedRigidbody()) rb->AddForce(push, ForceMode::Acceleration);
     }
-    setActive(audioObj, boosting);
+    setActive(audioObj, on);
 }
 
 // ---- indicator ----------------------------------------------------------------------------------

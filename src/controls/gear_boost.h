@@ -42,6 +42,8 @@ class Boost : public Component {
     void Update() override;
     void BoostEnable() { boosting = true; }
     void BoostDisable() { boosting = false; }
+    // The on-screen button or the boost key or pad button, on the vehicle the player drives.
+    bool boostingNow() const;
 };
 
 class IndicatorOnOffSprite : public Component {

@@ -202,6 +202,25 @@ TEST_F(BoostTest, WithoutWheelsNothingIsPushedButTheSoundPlays) {
     EXPECT_FALSE(sound());
 }
 
+TEST_F(BoostTest, TheBoostKeyBoostsOnlyTheVehicleThePlayerDrives) {
+    load(R"({"name": "Boost Sound", "id": "sound"},
+            {"name": "Car", "position": [0, 50, 0], "components": [
+               {"type": "Rigidbody", "mass": 1500}, {"type": "BoxCollider", "size": [1.8, 1.2, 4]},
+               {"type": "VehicleController"}, {"type": "Boost", "audioObj": "sound"}]})");
+    engine.frame(kFrame);
+    engine.input().keyDown(Key::LeftShift);
+    engine.frame(kFrame);
+    EXPECT_TRUE(sound());
+    EXPECT_FALSE(boost().boosting);  // the button's own state is the button's
+    comp<VehicleController>("Car").canControl = false;
+    engine.frame(kFrame);
+    EXPECT_FALSE(sound());
+    comp<VehicleController>("Car").canControl = true;
+    engine.input().keyUp(Key::LeftShift);
+    engine.frame(kFrame);
+    EXPECT_FALSE(sound());
+}
+
 // ---- indicator ----------------------------------------------------------------------------------
 
 class IndicatorTest : public ControlsScene {
