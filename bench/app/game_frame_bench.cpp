@@ -8,20 +8,24 @@
 
 #include "app/components.h"
 #include "level/autopilot.h"
+#include "level/level_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/paths.h"
+#include "platform/data/scene_loader.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/drawables.h"
 #include "platform/render/game_resources.h"
 #include "platform/render/renderer.h"
-#include "platform/render/window.h"
-#include "platform/render/drawables.h"
-#include "platform/data/scene_loader.h"
 #include "platform/render/scene_view.h"
+#include "platform/render/window.h"
 #include "progress/preference_keys.h"
 
 namespace {
 
-void cityFrames(benchmark::State& state, ts::QualityLevel level) {
+// `rearView`: as the level has it (the first three seconds), or held shown or hidden throughout.
+enum class RearView { AsPlayed, Shown, Hidden };
+
+void cityFrames(benchmark::State& state, ts::QualityLevel level, RearView rearView = RearView::AsPlayed) {
     ts::registerAllComponents();
     ts::installPrefs(ts::PreferenceStore::openInMemory());
     ts::prefs().setInt(ts::keys::Level, int(state.range(0)));
@@ -52,6 +56,8 @@ void cityFrames(benchmark::State& state, ts::QualityLevel level) {
     auto frame = [&] {
         window->pollEvents();
         engine.frame(1.0f / 60.0f);
+        if (ts::UIManager* ui = ts::UIManager::Instance(); ui && rearView != RearView::AsPlayed)
+            rearView == RearView::Shown ? ui->ShowRearView() : ui->HideRearView();
         ts::buildRenderList(*engine.scene(), screen, resources, list);
         renderer->render(list, window->width(), window->height());
         window->swapBuffers();
@@ -62,6 +68,7 @@ void cityFrames(benchmark::State& state, ts::QualityLevel level) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["instances"] = renderer->stats().instances;
     state.counters["draws"] = renderer->stats().drawCalls;
+    state.counters["views"] = double(list.views.size());
     ts::installPrefs(nullptr);
 }
 
@@ -72,6 +79,16 @@ void BM_CityLow(benchmark::State& s) {
     cityFrames(s, ts::QualityLevel::Low);
 }
 
+// The rear view's cost: level (the first argument) at High with the panel held hidden (0) or shown (1).
+void BM_CityRearView(benchmark::State& s) {
+    cityFrames(s, ts::QualityLevel::High, s.range(1) ? RearView::Shown : RearView::Hidden);
+}
+
+BENCHMARK(BM_CityRearView)
+    ->ArgsProduct({{1, 3, 5}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(300);
 BENCHMARK(BM_CityHigh)->DenseRange(1, 5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
 BENCHMARK(BM_CityLow)->DenseRange(1, 5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
 

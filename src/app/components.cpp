@@ -24,6 +24,7 @@
 #include "platform/physics/vehicle_controller.h"
 #include "platform/render/camera.h"
 #include "platform/render/drawables.h"
+#include "platform/render/rear_view.h"
 #include "platform/render/vehicle_model.h"
 #include "platform/ui/loader.h"
 #include "platform/ui/ui.h"
@@ -49,6 +50,7 @@ void registerAllComponents() {
     registerAudioComponents();
     registerAnimationComponents();
     registerCameraComponents();
+    registerRearViewComponents();
     registerPhysicsComponents();
     registerVehicleComponents();
     registerRenderComponents();

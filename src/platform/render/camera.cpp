@@ -18,7 +18,7 @@ void Camera::OnEnable() {
 Camera* Camera::current(const Scene& scene) {
     Camera* best = nullptr;
     for (Camera* c : scene.findComponents<Camera>()) {
-        if (!c->isActiveAndEnabled()) continue;
+        if (!c->isActiveAndEnabled() || c->offscreen) continue;
         // The deepest wins; among equals the one enabled last, as a camera switched on takes over.
         if (!best || c->depth > best->depth ||
             (c->depth == best->depth && c->enableOrder_ > best->enableOrder_))
@@ -87,7 +87,8 @@ void registerCameraComponents() {
         .field("fieldOfView", &Camera::fieldOfView)
         .field("nearClip", &Camera::nearClip)
         .field("farClip", &Camera::farClip)
-        .field("depth", &Camera::depth);
+        .field("depth", &Camera::depth)
+        .field("offscreen", &Camera::offscreen);
     reg.add<ChaseCamera>("ChaseCamera")
         .field("target", &ChaseCamera::target)
         .field("distance", &ChaseCamera::distance)

@@ -1,7 +1,7 @@
 #pragma once
 // Cameras as components. The camera that renders is the enabled one on an active object with the
-// highest depth, so activating and deactivating camera objects switches views. A camera looks
-// along its object's +Z.
+// highest depth, so activating and deactivating camera objects switches views; an offscreen camera
+// never renders the scene, only the images that show it. A camera looks along its object's +Z.
 #include <glm/glm.hpp>
 
 #include "platform/core/object.h"
@@ -15,6 +15,7 @@ class Camera : public Component {
     float nearClip = 0.1f;
     float farClip = 500.0f;
     int depth = 0;
+    bool offscreen = false;  // drawn only into a CameraImage (a rear view), never the main view
 
     // The camera that renders the scene, or null.
     static Camera* current(const Scene& scene);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/core/paths.h"
+#include "platform/render/pictures.h"
 
 namespace ts::gfx {
 
@@ -10,9 +11,20 @@ TextureId GameResources::texture(const std::string& name) {
     auto it = textures_.find(name);
     if (it != textures_.end()) return it->second;
     const bool safe = !name.empty() && name.find("..") == std::string::npos && name.front() != '/';
-    const TextureId id = r_.loadTexture(safe ? gameDataFolder() / "textures" / name : "");
+    const std::filesystem::path file = safe ? gameDataFolder() / "textures" / name : "";
+    TextureId id = 0;
+    std::error_code ec;
+    if (safe && !std::filesystem::exists(file, ec))
+        if (const auto picture = builtInPicture(name))
+            id = r_.createTexture(picture->width, picture->height, picture->rgba.data(), true, false);
+    if (!id) id = r_.loadTexture(file);
     textures_.emplace(name, id);
     return id;
+}
+
+TextureId GameResources::viewTarget(int index) {
+    while (int(views_.size()) <= index) views_.push_back(r_.viewTarget());
+    return views_[std::size_t(index)];
 }
 
 FontId GameResources::font(bool bold) {

@@ -2,6 +2,7 @@
 // What one frame shows, as plain data. The game fills a RenderList from its scene each frame and
 // hands it to Renderer::render; the renderer keeps no scene of its own, so nothing here outlives the
 // frame except the ids of meshes, textures and fonts it created.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -91,9 +92,13 @@ struct ParticleDraw {
 
 enum class FillMethod { Horizontal, Vertical, Radial360 };
 
+// UI quads are parallelograms: `position` is the top-left corner, the top edge runs size.x pixels
+// along `axisX` and the left edge size.y pixels along `axisY`. Upright quads keep the default axes;
+// a rotated element turns both, and its corner radius and fill stay in its own frame.
 struct UiRect {
     glm::vec2 position{0};  // top-left, window pixels
     glm::vec2 size{0};
+    glm::vec2 axisX{1, 0}, axisY{0, 1};
     glm::vec4 colour{1};  // sRGB with alpha
     float cornerRadius = 0;
     TextureId texture = 0;
@@ -106,7 +111,8 @@ struct UiRect {
 struct UiText {
     std::string text;  // UTF-8
     glm::vec2 position{0};
-    glm::vec2 size{0};  // the box the text is laid out and wrapped in
+    glm::vec2 size{0};                   // the box the text is laid out and wrapped in
+    glm::vec2 axisX{1, 0}, axisY{0, 1};  // as UiRect's: the box's edges turn with its element
     FontId font = 0;
     float pixelSize = 32;
     glm::vec4 colour{1};
@@ -118,6 +124,26 @@ struct UiText {
 
 using UiItem = std::variant<UiRect, UiText>;
 
+// Where a point of a UI quad's own frame (pixels from its top-left corner) lands in the window.
+inline glm::vec2 uiPoint(glm::vec2 origin, glm::vec2 axisX, glm::vec2 axisY, glm::vec2 local) {
+    return origin + axisX * local.x + axisY * local.y;
+}
+// Top-left, top-right, bottom-right, bottom-left, in window pixels.
+inline std::array<glm::vec2, 4> corners(const UiRect& r) {
+    return {r.position, uiPoint(r.position, r.axisX, r.axisY, {r.size.x, 0}),
+            uiPoint(r.position, r.axisX, r.axisY, r.size),
+            uiPoint(r.position, r.axisX, r.axisY, {0, r.size.y})};
+}
+
+// A second camera drawn before the frame into a texture that UI rects then show (the rear view). It
+// sees the frame's items, sun, sky and fog and samples the frame's shadow map; it draws no sprites
+// or particles. The texture's rows run bottom-up, so a rect shows it upright with v from 1 to 0.
+struct CameraView {
+    Camera camera;
+    int width = 0, height = 0;  // pixels
+    TextureId target = 0;       // a Renderer::viewTarget
+};
+
 struct RenderList {
     Camera camera;
     DirectionalLight sun;
@@ -126,7 +152,8 @@ struct RenderList {
     std::vector<DrawItem> items;
     std::vector<WorldSprite> sprites;
     std::vector<ParticleDraw> particles;
-    std::vector<UiItem> ui;  // drawn over the 3D frame in this order
+    std::vector<CameraView> views;  // drawn first, each into its own target
+    std::vector<UiItem> ui;         // drawn over the 3D frame in this order
 };
 
 }  // namespace ts::gfx

@@ -204,6 +204,12 @@ struct Batch {
     std::size_t first, count;
 };
 
+// A CameraView's texture with the depth buffer it is drawn with.
+struct ViewTarget {
+    GLuint fbo = 0, depth = 0;
+    int width = 0, height = 0;
+};
+
 struct FontEntry {
     std::shared_ptr<Font> font;  // null: placeholder
     std::map<int, std::pair<std::unique_ptr<FontAtlas>, GLuint>> sizes;
@@ -244,6 +250,7 @@ struct Renderer::Impl {
     std::vector<Batch> batches;
     std::vector<SpriteVertex> spriteVerts;
     std::vector<UiVertex> uiVerts;
+    std::map<TextureId, ViewTarget> viewTargets;
 
     GLuint texture(TextureId id) const {
         if (id == 0) return white;
@@ -328,8 +335,8 @@ struct Renderer::Impl {
     }
 
     // The day's sun or the night's moon, when it is in front of the camera.
-    void drawDisc(const RenderList& list, const glm::mat4& viewProj, glm::vec3 toSun, glm::vec3 fogColour,
-                  bool clouds) {
+    void drawDisc(const RenderList& list, const Camera& cam, const glm::mat4& viewProj, glm::vec3 toSun,
+                  glm::vec3 fogColour, bool clouds) {
         if (list.sky.kind == SkyKind::Gradient) return;
         const bool day = list.sky.kind == SkyKind::Day;
         const glm::vec3 side = std::abs(toSun.y) > 0.99f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
@@ -337,11 +344,11 @@ struct Renderer::Impl {
         const glm::vec3 v = glm::cross(toSun, u);
         const glm::vec3 corners[4] = {toSun - u - v, toSun + u - v, toSun + u + v, toSun - u + v};
         for (const glm::vec3& c : corners)
-            if ((viewProj * glm::vec4(list.camera.position + c, 1)).w <= 0) return;
+            if ((viewProj * glm::vec4(cam.position + c, 1)).w <= 0) return;
         Program& p = disc;
         glUseProgram(p.id);
         glUniformMatrix4fv(p["uViewProj"], 1, GL_FALSE, glm::value_ptr(viewProj));
-        glUniform3fv(p["uCamPos"], 1, glm::value_ptr(list.camera.position));
+        glUniform3fv(p["uCamPos"], 1, glm::value_ptr(cam.position));
         glUniform3fv(p["uCorners"], 4, glm::value_ptr(corners[0]));
         glUniform3fv(p["uToSun"], 1, glm::value_ptr(toSun));
         glUniform2f(p["uEdge"], day ? 0.9990f : 0.9993f, day ? 0.9995f : 0.9996f);
@@ -388,6 +395,10 @@ Renderer::~Renderer() {
     glDeleteTextures(1, &d.placeholder);
     glDeleteTextures(1, &d.skyNoise);
     d.ensureShadowMap(0);
+    for (auto& [id, v] : d.viewTargets) {
+        glDeleteFramebuffers(1, &v.fbo);
+        glDeleteRenderbuffers(1, &v.depth);
+    }
     if (d.sceneFbo) {
         glDeleteFramebuffers(1, &d.sceneFbo);
         glDeleteRenderbuffers(1, &d.sceneColour);
@@ -535,6 +546,21 @@ TextureId Renderer::createTexture(int width, int height, const std::uint8_t* rgb
     return TextureId(impl_->textures.size());
 }
 
+TextureId Renderer::viewTarget() {
+    Impl& d = *impl_;
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    d.textures.push_back(t);
+    const auto id = TextureId(d.textures.size());
+    d.viewTargets.emplace(id, ViewTarget{});
+    return id;
+}
+
 FontId Renderer::loadFont(const std::filesystem::path& path) {
     FontEntry e;
     e.font = Font::load(path);  // logs the path when missing
@@ -617,6 +643,7 @@ TexelRect casterRect(const RenderList& list, const std::vector<GpuMesh>& meshes,
 // fields filled) by each pass in turn.
 struct Renderer::Frame {
     const RenderList& list;
+    const Camera& cam;  // the main camera, or a CameraView's
     const QualitySettings& q;
     int width, height;   // the window
     int sceneW, sceneH;  // the 3D frame, smaller than the window when scaled
@@ -636,9 +663,10 @@ void Renderer::render(const RenderList& list, int width, int height) {
     if (width <= 0 || height <= 0) return;
     impl_->lastW = width;
     impl_->lastH = height;
-    Frame f = beginFrame(list, width, height);
+    Frame f = beginFrame(list, list.camera, width, height);
     uploadInstances(f);
     drawShadowMap(f);
+    drawViews(f);
     clearSceneTarget(f);
     drawLitGeometry(f);
     drawSky(f);
@@ -648,16 +676,16 @@ void Renderer::render(const RenderList& list, int width, int height) {
     resetState();
 }
 
-Renderer::Frame Renderer::beginFrame(const RenderList& list, int width, int height) const {
+Renderer::Frame Renderer::beginFrame(const RenderList& list, const Camera& cam, int width, int height) const {
     const QualitySettings& q = settings_;
     const int sw = std::max(1, int(float(width) * q.resolutionScale));
     const int sh = std::max(1, int(float(height) * q.resolutionScale));
-    const Camera& cam = list.camera;
     glm::mat4 view = glm::lookAt(cam.position, cam.target, cam.up);
     glm::mat4 proj = glm::perspective(glm::radians(cam.fovYDegrees), float(width) / float(height),
                                       cam.nearPlane, cam.farPlane);
     return Frame{
         .list = list,
+        .cam = cam,
         .q = q,
         .width = width,
         .height = height,
@@ -786,6 +814,52 @@ void Renderer::drawShadowMap(Frame& f) {
     f.sampleMatrix = d.shadowMatrix[shadowRead];
 }
 
+// Each CameraView with only the opaque passes: the frame's instances as uploaded, the shadow map the
+// main frame samples (fitted around the main camera, which a rear view stays close to), the sky.
+void Renderer::drawViews(const Frame& f) {
+    Impl& d = *impl_;
+    for (const CameraView& v : f.list.views) {
+        auto it = d.viewTargets.find(v.target);
+        if (it == d.viewTargets.end() || v.width <= 0 || v.height <= 0) continue;
+        ViewTarget& t = it->second;
+        if (t.width != v.width || t.height != v.height) {
+            t.width = v.width;
+            t.height = v.height;
+            glBindTexture(GL_TEXTURE_2D, d.texture(v.target));
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         nullptr);
+            if (!t.fbo) {
+                glGenFramebuffers(1, &t.fbo);
+                glGenRenderbuffers(1, &t.depth);
+            }
+            glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, t.width, t.height);
+            glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, d.texture(v.target),
+                                   0);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+        }
+        Frame vf = beginFrame(f.list, v.camera, v.width, v.height);
+        vf.sceneW = v.width;
+        vf.sceneH = v.height;
+        vf.scaled = false;
+        vf.shadowRead = f.shadowRead;
+        vf.sampleMatrix = f.sampleMatrix;
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        glViewport(0, 0, v.width, v.height);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawLitGeometry(vf);
+        drawSky(vf);
+    }
+    glEnable(GL_CULL_FACE);  // as the shadow pass left it for the main frame
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 // Scene target: the window itself, or a smaller buffer scaled up afterwards.
 void Renderer::clearSceneTarget(const Frame& f) {
     Impl& d = *impl_;
@@ -817,7 +891,7 @@ void Renderer::drawLitGeometry(Frame& f) {
                      glm::value_ptr(toLinear(list.sun.ambientSky) * list.sun.ambientIntensity));
         glUniform3fv(lit["uAmbGround"], 1,
                      glm::value_ptr(toLinear(list.sun.ambientGround) * list.sun.ambientIntensity));
-        glUniform3fv(lit["uCamPos"], 1, glm::value_ptr(list.camera.position));
+        glUniform3fv(lit["uCamPos"], 1, glm::value_ptr(f.cam.position));
         glUniform3fv(lit["uFogColour"], 1, glm::value_ptr(f.fogColour));
         glUniform3fv(lit["uFog"], 1, glm::value_ptr(f.fog));
     }
@@ -837,7 +911,7 @@ void Renderer::drawSky(const Frame& f) {
     glUseProgram(sky.id);
     glm::mat4 invViewProj = glm::inverse(f.viewProj);
     glUniformMatrix4fv(sky["uInvViewProj"], 1, GL_FALSE, glm::value_ptr(invViewProj));
-    glUniform3fv(sky["uCamPos"], 1, glm::value_ptr(list.camera.position));
+    glUniform3fv(sky["uCamPos"], 1, glm::value_ptr(f.cam.position));
     glUniform3fv(sky["uZenith"], 1, glm::value_ptr(toLinear(list.sky.zenith)));
     glUniform3fv(sky["uHorizon"], 1, glm::value_ptr(toLinear(list.sky.horizon)));
     glUniform3fv(sky["uGround"], 1, glm::value_ptr(toLinear(list.sky.ground)));
@@ -851,7 +925,7 @@ void Renderer::drawSky(const Frame& f) {
     glBindVertexArray(d.emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
     ++stats_.drawCalls;
-    d.drawDisc(list, f.viewProj, f.toLight, f.fogColour, f.q.skyDetail);
+    d.drawDisc(list, f.cam, f.viewProj, f.toLight, f.fogColour, f.q.skyDetail);
 }
 
 // Camera-facing quads, blended over the opaque frame.
@@ -859,7 +933,7 @@ void Renderer::drawSpritesAndParticles(const Frame& f) {
     Impl& d = *impl_;
     const RenderList& list = f.list;
     const QualitySettings& q = f.q;
-    const Camera& cam = list.camera;
+    const Camera& cam = f.cam;
     const glm::mat4& view = f.view;
     glm::vec3 camRight(view[0][0], view[1][0], view[2][0]), camUp(view[0][1], view[1][1], view[2][1]);
     std::vector<Batch>& batches = d.batches;
@@ -945,15 +1019,18 @@ void Renderer::drawUi(const Frame& f) {
     d.uiVerts.clear();
     std::vector<Batch>& batches = d.batches;
     batches.clear();
-    auto uiQuad = [&](glm::vec2 p0, glm::vec2 p1, glm::vec2 l0, glm::vec2 l1, glm::vec2 size, glm::vec4 uv,
-                      glm::vec4 colour, glm::vec4 params, GLuint tex) {
+    // The part p0..p1 of a quad's own frame (pixels from `origin` along `ax` and `ay`), which its
+    // shader sees as 0..size.
+    auto uiQuad = [&](glm::vec2 origin, glm::vec2 ax, glm::vec2 ay, glm::vec2 p0, glm::vec2 p1,
+                      glm::vec2 size, glm::vec4 uv, glm::vec4 colour, glm::vec4 params, GLuint tex) {
         const bool filled = params.y < 1;
         if (batches.empty() || batches.back().texture != tex || batches.back().variant != filled)
             batches.push_back({tex, filled, d.uiVerts.size(), 0});
-        UiVertex v[4] = {{p0, l0, size, {uv.x, uv.y}, colour, params},
-                         {{p1.x, p0.y}, {l1.x, l0.y}, size, {uv.z, uv.y}, colour, params},
-                         {p1, l1, size, {uv.z, uv.w}, colour, params},
-                         {{p0.x, p1.y}, {l0.x, l1.y}, size, {uv.x, uv.w}, colour, params}};
+        auto at = [&](float x, float y) { return uiPoint(origin, ax, ay, {x, y}); };
+        UiVertex v[4] = {{at(p0.x, p0.y), {0, 0}, size, {uv.x, uv.y}, colour, params},
+                         {at(p1.x, p0.y), {size.x, 0}, size, {uv.z, uv.y}, colour, params},
+                         {at(p1.x, p1.y), size, size, {uv.z, uv.w}, colour, params},
+                         {at(p0.x, p1.y), {0, size.y}, size, {uv.x, uv.w}, colour, params}};
         for (int k : {0, 1, 2, 0, 2, 3}) d.uiVerts.push_back(v[k]);
         batches.back().count += 6;
     };
@@ -962,7 +1039,7 @@ void Renderer::drawUi(const Frame& f) {
             float method = float(int(r->fillMethod) + (r->fillFromEnd ? 4 : 0));
             glm::vec4 params(r->cornerRadius, std::clamp(r->fill, 0.0f, 1.0f), method, 0.0f);
             if (r->fill <= 0) continue;
-            uiQuad(r->position, r->position + r->size, {0, 0}, r->size, r->size, r->uv, r->colour, params,
+            uiQuad(r->position, r->axisX, r->axisY, {0, 0}, r->size, r->size, r->uv, r->colour, params,
                    r->texture ? d.texture(r->texture) : d.white);
         } else {
             const auto& t = std::get<UiText>(item);
@@ -974,10 +1051,10 @@ void Renderer::drawUi(const Frame& f) {
             TextLayout layout = layoutText(*entry.first, t.text, box, style);
             glm::vec4 params(0, 1, 0, 0);
             for (const GlyphQuad& g : layout.quads) {
-                glm::vec2 p0 = t.position + glm::vec2(g.x0, g.y0) * scale;
-                glm::vec2 p1 = t.position + glm::vec2(g.x1, g.y1) * scale;
-                uiQuad(p0, p1, {0, 0}, p1 - p0, p1 - p0, {g.u0, g.v0, g.u1, g.v1}, t.colour, params,
-                       entry.second);
+                glm::vec2 p0 = glm::vec2(g.x0, g.y0) * scale;
+                glm::vec2 p1 = glm::vec2(g.x1, g.y1) * scale;
+                uiQuad(t.position, t.axisX, t.axisY, p0, p1, p1 - p0, {g.u0, g.v0, g.u1, g.v1}, t.colour,
+                       params, entry.second);
             }
         }
     }

@@ -50,6 +50,8 @@ class Renderer {
     TextureId loadTexture(const std::filesystem::path& path);
     TextureId createTexture(int width, int height, const std::uint8_t* rgba, bool srgb = true,
                             bool repeat = true);
+    // A texture a RenderList's CameraView draws into; sized by the view on each frame it is drawn.
+    TextureId viewTarget();
     // A missing font is logged and drawn as solid blocks.
     FontId loadFont(const std::filesystem::path& path);
     // The atlas that UiText of this font and size is laid out with, for measuring.
@@ -76,9 +78,10 @@ class Renderer {
     struct Frame;
 
     // The passes of render, in the order it runs them.
-    Frame beginFrame(const RenderList& list, int width, int height) const;
+    Frame beginFrame(const RenderList& list, const Camera& camera, int width, int height) const;
     void uploadInstances(const Frame& f);
     void drawShadowMap(Frame& f);
+    void drawViews(const Frame& f);
     void clearSceneTarget(const Frame& f);
     void drawLitGeometry(Frame& f);
     void drawSky(const Frame& f);

@@ -6,6 +6,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/drawables.h"
 #include "platform/render/mesh.h"
+#include "platform/render/rear_view.h"
 #include "platform/render/vehicle_model.h"
 #include "platform/ui/ui.h"
 
@@ -43,17 +44,18 @@ gfx::MeshShape shapeOf(const MeshRenderer& m) {
     return gfx::MeshShape::box();
 }
 
-void camera(Scene& scene, glm::vec2 screen, gfx::RenderList& out) {
-    (void)screen;
-    if (Camera* c = Camera::current(scene)) {
-        const SceneObject& o = c->object();
-        out.camera.position = o.position();
-        out.camera.target = o.position() + o.forward();
-        out.camera.up = o.up();
-        out.camera.fovYDegrees = c->fieldOfView;
-        out.camera.nearPlane = c->nearClip;
-        out.camera.farPlane = c->farClip;
-    }
+void view(const Camera& c, gfx::Camera& out) {
+    const SceneObject& o = c.object();
+    out.position = o.position();
+    out.target = o.position() + o.forward();
+    out.up = o.up();
+    out.fovYDegrees = c.fieldOfView;
+    out.nearPlane = c.nearClip;
+    out.farPlane = c.farClip;
+}
+
+void camera(Scene& scene, gfx::RenderList& out) {
+    if (Camera* c = Camera::current(scene)) view(*c, out.camera);
 }
 
 void environment(Scene& scene, gfx::RenderList& out) {
@@ -147,17 +149,71 @@ Color tintOf(const Graphic& g) {
     return Color(1.0f);
 }
 
+// An element's rect in window pixels as the layout places (and hit-tests) it: its top-left corner,
+// the directions of its top and left edges and their lengths.
+struct PixelFrame {
+    glm::vec2 origin, axisX{1, 0}, axisY{0, 1}, size;
+};
+
+PixelFrame pixelFrame(const UiElementPlacement& p, glm::vec2 screen) {
+    const glm::mat3& m = p.toCanvas;
+    // Upright elements keep the layout's own bounds, to the bit.
+    if (m[0].y == 0.0f && m[1].x == 0.0f && m[0].x > 0.0f && m[1].y > 0.0f)
+        return {p.screenRect.min, {1, 0}, {0, 1}, p.screenRect.size()};
+    auto pixel = [&](glm::vec2 local) {
+        const glm::vec2 c(m * glm::vec3(local, 1.0f));
+        return glm::vec2(c.x * p.scale, screen.y - c.y * p.scale);  // canvas y runs up
+    };
+    const Rect& l = p.localRect;
+    PixelFrame f;
+    f.origin = pixel({l.min.x, l.max.y});
+    const glm::vec2 top = pixel(l.max) - f.origin, left = pixel(l.min) - f.origin;
+    f.size = {glm::length(top), glm::length(left)};
+    if (f.size.x > 0.0f) f.axisX = top / f.size.x;
+    if (f.size.y > 0.0f) f.axisY = left / f.size.y;
+    return f;
+}
+
+gfx::UiRect rectAt(const PixelFrame& f) {
+    gfx::UiRect r;
+    r.position = f.origin;
+    r.size = f.size;
+    r.axisX = f.axisX;
+    r.axisY = f.axisY;
+    return r;
+}
+
+// The view a camera image shows, drawn once a frame whichever image asks first, at that image's
+// pixel size; nothing when there is no renderer to draw it.
+gfx::TextureId cameraView(const Camera& cam, glm::vec2 size, RenderResources& res, gfx::RenderList& out,
+                          std::vector<const Camera*>& drawn) {
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        if (drawn[i] == &cam) return out.views[i].target;
+    if (size.x < 1.0f || size.y < 1.0f) return 0;
+    const gfx::TextureId target = res.viewTarget(static_cast<int>(out.views.size()));
+    if (!target) return 0;
+    const float shrink = std::min(1.0f, static_cast<float>(kCameraImageMaxWidth) / size.x);
+    gfx::CameraView v;
+    view(cam, v.camera);
+    v.width = std::max(1, static_cast<int>(std::lround(size.x * shrink)));
+    v.height = std::max(1, static_cast<int>(std::lround(size.y * shrink)));
+    v.target = target;
+    out.views.push_back(v);
+    drawn.push_back(&cam);
+    return target;
+}
+
 void ui(Scene& scene, glm::vec2 screen, RenderResources& res, gfx::RenderList& out) {
     UiSystem& system = scene.system<UiSystem>();
     const double now = time().unscaledTime;
+    std::vector<const Camera*> viewed;
     for (const UiElementPlacement& p : system.layout(screen)) {
         SceneObject& o = *p.object;
+        const PixelFrame frame = pixelFrame(p, screen);
         if (auto* img = o.GetComponent<Image>(); img && img->isActiveAndEnabled()) {
             const Color c = img->color * tintOf(*img);
             if (c.a > 0.0f) {
-                gfx::UiRect r;
-                r.position = p.screenRect.min;
-                r.size = p.screenRect.size();
+                gfx::UiRect r = rectAt(frame);
                 r.colour = c;
                 r.cornerRadius = img->cornerRadius * p.scale;
                 r.texture = img->sprite.empty() ? 0 : res.texture(img->sprite);
@@ -171,6 +227,20 @@ void ui(Scene& scene, glm::vec2 screen, RenderResources& res, gfx::RenderList& o
                 out.ui.emplace_back(r);
             }
         }
+        if (auto* ci = o.GetComponent<CameraImage>(); ci && ci->isActiveAndEnabled()) {
+            const Camera* cam = ci->camera.get();
+            const Color c = ci->color * tintOf(*ci);
+            if (cam && cam->isActiveAndEnabled() && c.a > 0.0f) {
+                if (gfx::TextureId t = cameraView(*cam, frame.size, res, out, viewed)) {
+                    gfx::UiRect r = rectAt(frame);
+                    r.colour = c;
+                    r.cornerRadius = ci->cornerRadius * p.scale;
+                    r.texture = t;
+                    r.uv = ci->mirrored ? glm::vec4(1, 1, 0, 0) : glm::vec4(0, 1, 1, 0);
+                    out.ui.emplace_back(r);
+                }
+            }
+        }
         if (auto* text = o.GetComponent<Text>(); text && text->isActiveAndEnabled()) {
             std::string shown = text->text;
             // An input field shows its caret in its text, and hides its placeholder once typed in.
@@ -181,8 +251,10 @@ void ui(Scene& scene, glm::vec2 screen, RenderResources& res, gfx::RenderList& o
             if (!shown.empty()) {
                 gfx::UiText t;
                 t.text = shown;
-                t.position = p.screenRect.min;
-                t.size = p.screenRect.size();
+                t.position = frame.origin;
+                t.size = frame.size;
+                t.axisX = frame.axisX;
+                t.axisY = frame.axisY;
                 t.font = res.font(text->bold);
                 t.pixelSize = text->fontSize * p.scale;
                 t.colour = text->color;
@@ -199,7 +271,7 @@ void ui(Scene& scene, glm::vec2 screen, RenderResources& res, gfx::RenderList& o
 
 void buildRenderList(Scene& scene, glm::vec2 screen, RenderResources& resources, gfx::RenderList& out) {
     out = gfx::RenderList{};
-    camera(scene, screen, out);
+    camera(scene, out);
     environment(scene, out);
     world(scene, resources, out);
     ui(scene, screen, resources, out);

@@ -5,8 +5,8 @@
 #include <glm/glm.hpp>
 #include <string>
 
-#include "platform/render/render_list.h"
 #include "platform/core/scene.h"
+#include "platform/render/render_list.h"
 
 namespace ts {
 
@@ -21,6 +21,12 @@ class RenderResources {
     // A texture or sprite by file name under data/textures; 0 for none.
     virtual gfx::TextureId texture(const std::string& name) = 0;
     virtual gfx::FontId font(bool bold) = 0;
+    // The texture the index-th camera view of a frame draws into, the same one every frame; 0 when
+    // nothing can draw views (the camera images then show nothing).
+    virtual gfx::TextureId viewTarget(int index) {
+        (void)index;
+        return 0;
+    }
 };
 
 // `screen` is the window size in pixels. Particle spans in `out` point into the scene's emitters and

@@ -2,6 +2,7 @@
 // they show a frame: sky above, ground below, the HUD panel where it was put, readable variety.
 //   render_smoke <font dir> <output dir>
 //   render_smoke --no-display   (window creation must fail cleanly without a display)
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,10 +14,11 @@
 #include <stb_image.h>
 
 #include "platform/core/log.h"
+#include "platform/render/game_resources.h"
 #include "platform/render/particles.h"
-#include "support/demo_scene.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
+#include "support/demo_scene.h"
 
 namespace {
 
@@ -194,6 +196,77 @@ int main(int argc, char** argv) {
             check(sun.luma(W / 2, H / 2) > 240, "the sun's disc is bright at its centre");
             const auto* beside = sun.at(W / 2, H / 2 + 70);
             check(beside[2] > beside[0] + 20, "the sky just beside the disc is blue");
+        }
+    }
+
+    // A square turned by 30 degrees, and a second camera's view shown in a rect: the turned square
+    // covers what it covers turned, and the view comes out upright (sky above, ground below).
+    {
+        ts::gfx::RenderList list =
+            ts::gfx::demo::demoScene(assets, W, H, 0, ts::gfx::demo::Weather::Sunny, 0);
+        const float a = glm::radians(30.0f);
+        const glm::vec2 centre(640, 360), ax(std::cos(a), std::sin(a)), ay(-std::sin(a), std::cos(a));
+        const glm::vec2 wheelCentre(1100, 170);  // over the sky
+        ts::gfx::UiRect square;
+        square.size = {200, 200};
+        square.axisX = ax;
+        square.axisY = ay;
+        square.position = centre - ax * 100.0f - ay * 100.0f;
+        square.colour = {1, 0, 0, 1};
+        list.ui.emplace_back(square);
+        // The steering wheel picture, as an Image naming "steering_wheel.png" gets it, turned too.
+        ts::gfx::GameResources resources(*renderer);
+        ts::gfx::UiRect wheel = square;
+        wheel.size = {256, 256};
+        wheel.position = wheelCentre - ax * 128.0f - ay * 128.0f;
+        wheel.colour = {1, 1, 1, 1};
+        wheel.texture = resources.texture("steering_wheel.png");
+        list.ui.emplace_back(wheel);
+        ts::gfx::CameraView view;
+        view.camera.position = {0, 1.5f, -20};
+        view.camera.target = {0, 0.6f, 0};
+        view.width = 256;
+        view.height = 128;
+        view.target = renderer->viewTarget();
+        list.views.push_back(view);
+        ts::gfx::UiRect shown;
+        shown.position = {40, 540};
+        shown.size = {256, 128};
+        shown.texture = view.target;
+        shown.uv = {0, 1, 1, 0};
+        list.ui.emplace_back(shown);
+        renderer->render(list, W, H);
+        check(renderer->screenshot(outDir / "render_smoke_turned.png"), "turned UI screenshot written");
+        window->swapBuffers();
+        Image turned = readPng(outDir / "render_smoke_turned.png");
+        if (turned.w == W) {
+            auto red = [&](glm::vec2 p) {
+                const auto* c = turned.at(int(p.x), int(p.y));
+                return c[0] > 200 && c[1] < 60 && c[2] < 60;
+            };
+            // Local (90, 90) lies outside the upright square, local (90, -90) turned lies inside it.
+            const glm::vec2 turnedOnly = centre + ax * 90.0f + ay * 90.0f;
+            const glm::vec2 uprightOnly = centre + glm::vec2(90, -90);
+            check(red(turnedOnly) && std::abs(turnedOnly.y - centre.y) > 100,
+                  "the turned square covers its turned corner");
+            check(!red(uprightOnly) && std::abs(glm::dot(uprightOnly - centre, ax)) < 100 &&
+                      std::abs(glm::dot(uprightOnly - centre, ay)) > 100,
+                  "and not the upright square's corner");
+            check(red(centre), "the turned square covers its centre");
+            // Halfway out along its left spoke, turned, is white; where that spoke would be upright is sky.
+            auto white = [&](glm::vec2 p) {
+                const auto* c = turned.at(int(p.x), int(p.y));
+                return c[0] > 220 && c[1] > 220 && c[2] > 220;
+            };
+            check(white(wheelCentre + ax * -65.0f + ay * 7.0f), "the wheel's left spoke turns with it");
+            check(!white(wheelCentre + glm::vec2(-65, 7)), "and is not where it stands upright");
+            check(white(wheelCentre + ax * 108.0f) && white(wheelCentre - ay * 80.0f + ax * 73.0f),
+                  "the wheel's rim is drawn");
+            const auto* top = turned.at(40 + 128, 540 + 12);
+            const auto* bottom = turned.at(40 + 128, 540 + 116);
+            check(top[2] > top[0] + 20 && top[2] > 150, "the camera view shows sky at its top");
+            check(!(bottom[2] > bottom[0] + 20 && bottom[2] > 150) && turned.luma(40 + 128, 540 + 116) < 200,
+                  "and ground at its bottom");
         }
     }
 

@@ -6,10 +6,12 @@
 #include "app/components.h"
 #include "platform/core/engine.h"
 #include "platform/core/paths.h"
-#include "platform/render/mesh.h"
-#include "platform/render/drawables.h"
 #include "platform/data/scene_loader.h"
+#include "platform/render/drawables.h"
+#include "platform/render/mesh.h"
+#include "platform/render/rear_view.h"
 #include "platform/render/scene_view.h"
+#include "platform/ui/ui.h"
 
 namespace ts {
 namespace {
@@ -28,6 +30,8 @@ struct FakeResources : RenderResources {
         return 7;
     }
     gfx::FontId font(bool bold) override { return bold ? 2 : 1; }
+    bool drawsViews = true;  // false: as headless, nothing can draw a camera's view
+    gfx::TextureId viewTarget(int index) override { return drawsViews ? 100 + index : 0; }
 };
 
 std::vector<const gfx::UiText*> texts(const gfx::RenderList& l) {
@@ -89,6 +93,144 @@ TEST(SceneView, LowQualityDrawsNoShadowsAndInactiveObjectsAreLeftOut) {
     EXPECT_TRUE(high.sun.shadows);
     EXPECT_FALSE(low.sun.shadows);
     EXPECT_EQ(high.items.size() - low.items.size(), 16u);
+}
+
+Scene& uiScene(Engine& engine, const std::string& objects) {
+    registerAllComponents();
+    auto r = buildScene(Json::parse(R"({"objects": [)" + objects + "]}"), "ui.json", "UI");
+    EXPECT_TRUE(r.errors.empty()) << r.message();
+    return engine.setScene(std::move(r.scene));
+}
+
+template <class T>
+std::vector<const T*> itemsOf(const gfx::RenderList& l) {
+    std::vector<const T*> out;
+    for (auto& item : l.ui)
+        if (auto* x = std::get_if<T>(&item)) out.push_back(x);
+    return out;
+}
+
+// A turned or scaled element draws the quad the layout places and hit-tests: each corner of its
+// local rect, mapped to the canvas and on to window pixels. An upright one keeps the layout's bounds.
+TEST(SceneView, UiQuadsHaveTheCornersTheirLayoutGivesThem) {
+    struct Case {
+        const char* name;
+        const char* parentRotation;
+        const char* rotation;
+        const char* scale;
+    };
+    for (const Case& c : {Case{"turned 30", "[0, 0, 0]", "[0, 0, 30]", "[1, 1, 1]"},
+                          Case{"turned back", "[0, 0, -50]", "[0, 0, 30]", "[1.5, 0.5, 1]"},
+                          Case{"a quarter turn", "[0, 0, 0]", "[0, 0, 90]", "[2, 1, 1]"},
+                          Case{"upright, scaled", "[0, 0, 0]", "[0, 0, 0]", "[1.25, 0.8, 1]"}}) {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        Scene& s = uiScene(engine, std::string(R"({"name": "Canvas", "components": [{"type": "Canvas",
+            "referenceResolution": [1920, 1080]}], "children": [{"name": "Holder", "rotation": )") +
+                                       c.parentRotation + R"(, "position": [-300, 100, 0],
+            "components": [{"type": "RectTransform", "sizeDelta": [600, 400]}], "children": [
+            {"name": "Wheel", "position": [40, -20, 0], "rotation": )" +
+                                       c.rotation + R"(, "scale": )" + c.scale + R"(, "components": [
+              {"type": "RectTransform", "sizeDelta": [300, 120], "pivot": [0.3, 0.6]},
+              {"type": "Image", "cornerRadius": 10}], "children": [
+              {"name": "Caption", "components": [{"type": "RectTransform", "anchorMin": [0, 0],
+                "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Text", "text": "Hi"}]}]}]}]})");
+        const glm::vec2 screen(1280, 720);
+        FakeResources res;
+        gfx::RenderList list;
+        buildRenderList(s, screen, res, list);
+        auto rects = itemsOf<gfx::UiRect>(list);
+        auto labels = itemsOf<gfx::UiText>(list);
+        ASSERT_EQ(rects.size(), 1u);
+        ASSERT_EQ(labels.size(), 1u);
+        const auto placed = s.system<UiSystem>().placementOf(*s.find("Wheel"), screen);
+        ASSERT_TRUE(placed);
+        const Rect& l = placed->localRect;
+        const glm::vec2 local[4] = {{l.min.x, l.max.y}, l.max, {l.max.x, l.min.y}, l.min};
+        const auto drawn = gfx::corners(*rects[0]);
+        for (int k = 0; k < 4; ++k) {
+            const glm::vec2 canvas(placed->toCanvas * glm::vec3(local[k], 1.0f));
+            const glm::vec2 pixel(canvas.x * placed->scale, screen.y - canvas.y * placed->scale);
+            EXPECT_NEAR(drawn[k].x, pixel.x, 1e-3f) << "corner " << k;
+            EXPECT_NEAR(drawn[k].y, pixel.y, 1e-3f) << "corner " << k;
+        }
+        // The caption fills the element, so it is laid out in the same turned box.
+        EXPECT_NEAR(glm::distance(labels[0]->position, rects[0]->position), 0.0f, 1e-3f);
+        EXPECT_NEAR(glm::distance(labels[0]->axisX, rects[0]->axisX), 0.0f, 1e-5f);
+        EXPECT_NEAR(glm::distance(labels[0]->axisY, rects[0]->axisY), 0.0f, 1e-5f);
+        EXPECT_NEAR(glm::distance(labels[0]->size, rects[0]->size), 0.0f, 1e-3f);
+        // Its centre is where a tap hits it.
+        const glm::vec2 centre = (drawn[0] + drawn[2]) * 0.5f;
+        EXPECT_EQ(s.system<UiSystem>().hitTest(centre, screen), s.find("Wheel"));
+        if (std::string(c.name) == "upright, scaled") {
+            EXPECT_EQ(rects[0]->position, placed->screenRect.min);
+            EXPECT_EQ(rects[0]->size, placed->screenRect.size());
+            EXPECT_EQ(rects[0]->axisX, glm::vec2(1, 0));
+            EXPECT_EQ(rects[0]->axisY, glm::vec2(0, 1));
+        }
+    }
+}
+
+const char* kRearViewScene = R"(
+    {"name": "Main Camera", "position": [0, 2, -8], "components": [{"type": "Camera"}]},
+    {"name": "Rear Camera", "id": "rear", "position": [0, 3, 4], "rotation": [0, 180, 0],
+     "components": [{"type": "Camera", "depth": 5, "fieldOfView": 36, "offscreen": true}]},
+    {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1920, 1080]}], "children": [
+      {"name": "Big", "components": [{"type": "RectTransform", "sizeDelta": [1200, 300]},
+        {"type": "CameraImage", "camera": "rear", "cornerRadius": 12}]},
+      {"name": "Small", "position": [0, -400, 0], "components": [{"type": "RectTransform", "sizeDelta": [300, 120]},
+        {"type": "CameraImage", "camera": "rear", "mirrored": true}]}]})";
+
+// However many images show a camera, its view is drawn once a frame, at the first one's pixel size
+// capped in width; each image shows that texture upright (its rows run bottom-up), the mirrored one
+// with left and right swapped. The offscreen camera never becomes the main view.
+TEST(SceneView, ACameraImageShowsItsCamerasViewDrawnOnceAFrame) {
+    Engine engine;
+    Scene& s = uiScene(engine, kRearViewScene);
+    FakeResources res;
+    gfx::RenderList list;
+    buildRenderList(s, {1280, 720}, res, list);
+    ASSERT_EQ(list.views.size(), 1u);
+    const gfx::CameraView& v = list.views[0];
+    EXPECT_EQ(v.target, 100u);
+    EXPECT_EQ(v.width, 512);  // 1200 reference pixels are 800 at 720p
+    EXPECT_EQ(v.height, 128);
+    EXPECT_NEAR(glm::distance(v.camera.position, glm::vec3(0, 3, 4)), 0.0f, 1e-5f);
+    EXPECT_LT(v.camera.target.z, v.camera.position.z);  // it looks back
+    EXPECT_NEAR(v.camera.fovYDegrees, 36.0f, 1e-5f);
+    EXPECT_NEAR(glm::distance(list.camera.position, glm::vec3(0, 2, -8)), 0.0f, 1e-5f);
+
+    auto rects = itemsOf<gfx::UiRect>(list);
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[0]->texture, 100u);
+    EXPECT_EQ(rects[1]->texture, 100u);
+    EXPECT_EQ(rects[0]->uv, glm::vec4(0, 1, 1, 0));
+    EXPECT_EQ(rects[1]->uv, glm::vec4(1, 1, 0, 0));
+    EXPECT_NEAR(rects[0]->size.x, 800.0f, 1e-3f);
+    EXPECT_NEAR(rects[0]->cornerRadius, 8.0f, 1e-3f);
+
+    // Without its main camera the scene has none rather than the offscreen one.
+    s.find("Main Camera")->SetActive(false);
+    EXPECT_EQ(Camera::current(s), nullptr);
+}
+
+// Headless there is nothing to draw a view into: no view is asked for and the images show nothing;
+// a disabled camera shows nothing either.
+TEST(SceneView, ACameraImageWithoutAViewToShowDrawsNothing) {
+    Engine engine;
+    Scene& s = uiScene(engine, kRearViewScene);
+    FakeResources headless;
+    headless.drawsViews = false;
+    gfx::RenderList list;
+    buildRenderList(s, {1280, 720}, headless, list);
+    EXPECT_TRUE(list.views.empty());
+    EXPECT_TRUE(list.ui.empty());
+
+    FakeResources res;
+    s.find("Rear Camera")->GetComponent<Camera>()->setEnabled(false);
+    buildRenderList(s, {1280, 720}, res, list);
+    EXPECT_TRUE(list.views.empty());
+    EXPECT_TRUE(list.ui.empty());
 }
 
 }  // namespace
