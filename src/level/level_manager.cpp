@@ -1,5 +1,8 @@
 #include "level/level_manager.h"
 
+#include "controls/vehicle_hits.h"
+#include "level/game_manager.h"
+
 #include "platform/core/engine.h"
 #include "platform/data/reflect.h"
 #include "platform/prefs/prefs.h"
@@ -30,6 +33,20 @@ void UIManager::Start() {
     Invoke("HideRearView", 3.0f);
 }
 
+int DamageCounter::shown() const {
+    int on = 0;
+    for (const Ref<SceneObject>& i : images)
+        if (i && i->activeSelf()) ++on;
+    return on;
+}
+
+void DamageCounter::LateUpdate() {
+    if (GameManager* gm = gameManager.get(); gm && gm->vehicle)
+        if (const auto* v = gm->vehicle->GetComponent<Vehicle>(); v && !v->reciveHit)
+            for (Ref<SceneObject>& i : images) setActive(i, false);
+    if (Text* t = text.get()) t->text = std::to_string(shown());
+}
+
 void LevelTitle::Start() {
     if (auto* t = GetComponent<Text>()) t->text = prefix + std::to_string(prefs().getInt(keys::Level, 1));
 }
@@ -41,6 +58,10 @@ void registerLevelManagerComponents() {
                                                  {"Fail", LevelStatus::Fail},
                                                  {"TimeUp", LevelStatus::TimeUp},
                                                  {"Locked", LevelStatus::Locked}});
+    reg.add<DamageCounter>("DamageCounter")
+        .field("images", &DamageCounter::images)
+        .field("text", &DamageCounter::text)
+        .field("gameManager", &DamageCounter::gameManager);
     reg.add<LevelTitle>("LevelTitle").field("prefix", &LevelTitle::prefix);
     reg.add<LevelManager>("LevelManager")
         .field("levelStatus", &LevelManager::levelStatus)

@@ -1,5 +1,7 @@
 #pragma once
 // The definition of one level, the level's on-screen display, and the level status.
+#include <vector>
+
 #include "platform/core/object.h"
 #include "platform/ui/ui.h"
 
@@ -40,6 +42,21 @@ class UIManager : public Component {
     void ShowParkingProgress();
     void HideParkingProgress();
     void Start() override;
+};
+
+class GameManager;
+
+// The health display's number: how many of its damage images are still on, so the number and the
+// dots cannot disagree. The hit that loses the level turns off no image of its own (the vehicle's
+// hurdle guard goes up instead), so the last ones go out here then.
+class DamageCounter : public Component {
+  public:
+    std::vector<Ref<SceneObject>> images;
+    Ref<Text> text;
+    Ref<GameManager> gameManager;  // whose player vehicle counts the hits
+
+    int shown() const;
+    void LateUpdate() override;
 };
 
 // Writes the level being played into its text ("Level 3"), for the start panel and the results.

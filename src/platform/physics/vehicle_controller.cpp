@@ -305,11 +305,17 @@ float VehicleController::engineRpm() const {
 }
 
 void VehicleReadout::Update() {
-    auto* text = GetComponent<Text>();
     VehicleController* v = vehicle.get();
-    if (!text || !v) return;
+    if (VehicleSceneManager* m = vehicleManager.get(); !v && m) v = m->playerVehicle.get();
+    if (!v) return;
     const int kmh = static_cast<int>(std::lround(std::abs(v->speedKmh())));
-    text->text = (v->gear() == Gear::Reverse ? "R " : "") + std::to_string(kmh) + " km/h";
+    const bool reverse = v->gear() == Gear::Reverse;
+    if (auto* text = GetComponent<Text>()) text->text = (reverse ? "R " : "") + std::to_string(kmh) + " km/h";
+    if (Text* t = speedText.get()) t->text = std::to_string(kmh);
+    if (Text* t = gearText.get()) {
+        t->text = reverse ? "R" : "D";
+        t->color = reverse ? reverseColor : driveColor;
+    }
 }
 
 void registerVehicleComponents() {
@@ -334,7 +340,13 @@ void registerVehicleComponents() {
         .field("playerCamera", &VehicleSceneManager::playerCamera)
         .method("ToggleGear", &VehicleSceneManager::ToggleGear)
         .method("SetGearLever", &VehicleSceneManager::SetGearLever);
-    reg.add<VehicleReadout>("VehicleReadout").field("vehicle", &VehicleReadout::vehicle);
+    reg.add<VehicleReadout>("VehicleReadout")
+        .field("vehicle", &VehicleReadout::vehicle)
+        .field("vehicleManager", &VehicleReadout::vehicleManager)
+        .field("speedText", &VehicleReadout::speedText)
+        .field("gearText", &VehicleReadout::gearText)
+        .field("driveColor", &VehicleReadout::driveColor)
+        .field("reverseColor", &VehicleReadout::reverseColor);
     reg.record<TorquePoint>("TorquePoint")
         .field("rpm", &TorquePoint::rpm)
         .field("torque", &TorquePoint::torque);

@@ -152,10 +152,17 @@ class VehicleController : public Component {
     NotCopied<Running> run_;
 };
 
-// Writes the vehicle's speed and gear into the text of its own object ("23 km/h", "R 4 km/h").
+// Writes the vehicle's speed and gear into the text of its own object ("23 km/h", "R 4 km/h"), and
+// for a dashboard the speed alone into `speedText` and the gear letter into `gearText`, coloured
+// so that reverse is seen at a glance.
 class VehicleReadout : public Component {
   public:
     Ref<VehicleController> vehicle;
+    Ref<VehicleSceneManager> vehicleManager;  // without `vehicle`: follow the player's vehicle
+    Ref<Text> speedText;
+    Ref<Text> gearText;
+    Color driveColor{0.96f, 0.97f, 0.98f, 1.0f};
+    Color reverseColor{1.0f, 0.706f, 0.0f, 1.0f};
     void Update() override;
 };
 

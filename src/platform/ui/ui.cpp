@@ -229,11 +229,20 @@ struct Walker {
         glm::mat3 toCanvas = parentToCanvas;
         Rect ownRect = parentRect;
         if (rt) {
+            glm::vec2 anchorMin = rt->anchorMin, anchorMax = rt->anchorMax, pivot = rt->pivot;
+            glm::vec2 sizeDelta = rt->sizeDelta, position = glm::vec2(o.localPosition());
+            if (const auto* tall = o.GetComponent<PortraitLayout>(); tall && tall->appliesTo(screen)) {
+                anchorMin = tall->anchorMin;
+                anchorMax = tall->anchorMax;
+                pivot = tall->pivot;
+                sizeDelta = tall->sizeDelta;
+                position = tall->position;
+            }
             const glm::vec2 psize = parentRect.size();
-            const glm::vec2 aMin = parentRect.min + psize * rt->anchorMin;
-            const glm::vec2 aMax = parentRect.min + psize * rt->anchorMax;
-            const glm::vec2 size = (aMax - aMin) + rt->sizeDelta;
-            const glm::vec2 pivotPos = aMin + (aMax - aMin) * rt->pivot + glm::vec2(o.localPosition());
+            const glm::vec2 aMin = parentRect.min + psize * anchorMin;
+            const glm::vec2 aMax = parentRect.min + psize * anchorMax;
+            const glm::vec2 size = (aMax - aMin) + sizeDelta;
+            const glm::vec2 pivotPos = aMin + (aMax - aMin) * pivot + position;
             const glm::vec3 s = o.localScale();
             const float angle = glm::eulerAngles(o.localRotation()).z;
             const float c = std::cos(angle), sn = std::sin(angle);
@@ -241,7 +250,7 @@ struct Walker {
             rs[0] = glm::vec3(c * s.x, sn * s.x, 0.0f);
             rs[1] = glm::vec3(-sn * s.y, c * s.y, 0.0f);
             toCanvas = parentToCanvas * translate2(pivotPos) * rs;
-            ownRect = {-size * rt->pivot, size * (glm::vec2(1.0f) - rt->pivot)};
+            ownRect = {-size * pivot, size * (glm::vec2(1.0f) - pivot)};
             UiElementPlacement p;
             p.object = &o;
             p.canvas = &canvas;
@@ -500,6 +509,21 @@ void registerUiComponents() {
         .field("anchorMax", &RectTransform::anchorMax)
         .field("pivot", &RectTransform::pivot)
         .field("sizeDelta", &RectTransform::sizeDelta);
+    reg.add<PortraitLayout>("PortraitLayout")
+        .field("anchorMin", &PortraitLayout::anchorMin)
+        .field("anchorMax", &PortraitLayout::anchorMax)
+        .field("pivot", &PortraitLayout::pivot)
+        .field("sizeDelta", &PortraitLayout::sizeDelta)
+        .field("position", &PortraitLayout::position)
+        .field("maxAspect", &PortraitLayout::maxAspect)
+        .validate([](PortraitLayout& p, LoadContext& ctx) {
+            if (!p.object().GetComponent<RectTransform>())
+                ctx.error("a PortraitLayout needs a RectTransform");
+            if (p.maxAspect > 0.0f) return;
+            ctx.fieldPath = {"maxAspect"};
+            ctx.error("must be above 0");
+            ctx.fieldPath.clear();
+        });
     reg.add<Canvas>("Canvas")
         .field("scaleMode", &Canvas::scaleMode)
         .field("referenceResolution", &Canvas::referenceResolution)

@@ -32,6 +32,22 @@ class RectTransform : public Component {
     void setAnchoredPosition(glm::vec2 p);
 };
 
+// A second placement of the element for windows taller than wide (a phone held upright), used in
+// place of its RectTransform's and its object's position there. Layout picks one per window shape,
+// so what is drawn, what is hit and what tests measure always agree. Fields left out take the
+// RectTransform's defaults. An element that slides by tweening its position keeps one placement.
+class PortraitLayout : public Component {
+  public:
+    glm::vec2 anchorMin{0.5f}, anchorMax{0.5f}, pivot{0.5f};
+    glm::vec2 sizeDelta{100.0f, 100.0f};
+    glm::vec2 position{0.0f};  // the anchored position
+    float maxAspect = 1.0f;    // used while width / height is below this
+
+    bool appliesTo(glm::vec2 screen) const {
+        return isActiveAndEnabled() && screen.y > 0.0f && screen.x / screen.y < maxAspect;
+    }
+};
+
 enum class ScaleMode { ConstantPixelSize = 0, ScaleWithScreenSize = 1 };
 
 // Root of a UI tree. Canvas units are reference pixels, origin bottom-left, y up.

@@ -41,7 +41,8 @@ Scene& yard(Engine& engine, const char* fleet) {
     registerAllComponents();
     const std::string text = std::string(R"({"include": ["vehicles"], "objects": [
         {"name": "Ground", "position": [0, -0.5, 0], "scale": [400, 1, 400], "components": [{"type": "BoxCollider"}]},
-        {"name": "D1", "id": "dmg1"}, {"name": "D2", "id": "dmg2"}, {"name": "D3", "id": "dmg3"},
+        {"name": "D0", "id": "dmgSpare"}, {"name": "D1", "id": "dmg1"}, {"name": "D2", "id": "dmg2"},
+        {"name": "D3", "id": "dmg3"},
         {"template": ")") + fleet +
                              R"(", "id": "fleet"}]})";
     auto r = loadSceneText(text, "yard.json", "Yard");
@@ -252,7 +253,8 @@ TEST(PlayFleet, TheBikeDresserTexturesTheBikesPaintTrimAndGlass) {
     prefs().setInt("Vehicle", 8);
     Engine engine;
     auto r = loadSceneText(R"({"include": ["vehicles"], "objects": [
-        {"name": "D1", "id": "dmg1"}, {"name": "D2", "id": "dmg2"}, {"name": "D3", "id": "dmg3"},
+        {"name": "D0", "id": "dmgSpare"}, {"name": "D1", "id": "dmg1"}, {"name": "D2", "id": "dmg2"},
+        {"name": "D3", "id": "dmg3"},
         {"name": "Dresser", "components": [{"type": "SetBikeTextures", "mat1": "Bike Paint", "mat2": "Bike Trim",
           "mat3": "Bike Glass", "textures": ["", "", "", "", "", "", "", "bike_gold.png"]}]},
         {"template": "Play Fleet", "id": "fleet", "overrides": {"Motorbike": {"active": true}}}]})",

@@ -254,5 +254,70 @@ TEST_F(UiTest, ARotatedRectangleIsHitWhereItIsTurnedTo) {
     EXPECT_NEAR(p->screenRect.size().x, 200 * std::sqrt(2.0f), 0.01f);
 }
 
+// A corner element that moves to the bottom-left, with another size and pivot, on a tall window.
+const char* kRearView = R"({"name": "Rear", "position": [-200, -100, 0], "components": [
+    {"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "sizeDelta": [300, 100]},
+    {"type": "Image"},
+    {"type": "PortraitLayout", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+     "sizeDelta": [200, 150], "position": [20, 30]%EXTRA%}]})";
+
+std::string rearView(const std::string& extra = "") {
+    std::string s = kRearView;
+    return s.replace(s.find("%EXTRA%"), 7, extra);
+}
+
+TEST_F(UiTest, APortraitLayoutPlacesTheElementOnWindowsNarrowerThanItsAspect) {
+    const Rect wide1280{{1570, 930}, {1870, 1030}};  // canvas 1920x1080
+    const Rect wide720{{1090, 1290}, {1390, 1390}};  // a square window: canvas 1440x1440
+    const Rect tall{{20, 30}, {220, 180}};
+    struct Case {
+        std::string extra;
+        glm::vec2 screen;
+        Rect expected;
+    };
+    const std::vector<Case> cases = {
+        {"", {1280, 720}, wide1280},
+        {"", {720, 720}, wide720},  // square is not taller than wide
+        {"", {720, 1280}, tall},
+        {", \"maxAspect\": 1.5", {720, 720}, tall},
+        {", \"maxAspect\": 1.5", {1280, 720}, wide1280},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra + " " + std::to_string(int(c.screen.x)) + "x" + std::to_string(int(c.screen.y)));
+        load(rearView(c.extra));
+        auto p = ui->placementOf(*engine.scene()->find("Rear"), c.screen);
+        ASSERT_TRUE(p);
+        EXPECT_NEAR(p->canvasRect.min.x, c.expected.min.x, 0.01f);
+        EXPECT_NEAR(p->canvasRect.min.y, c.expected.min.y, 0.01f);
+        EXPECT_NEAR(p->canvasRect.max.x, c.expected.max.x, 0.01f);
+        EXPECT_NEAR(p->canvasRect.max.y, c.expected.max.y, 0.01f);
+    }
+}
+
+TEST_F(UiTest, TapsFindAPortraitElementWhereItIsDrawnAndADisabledOneKeepsItsOwnPlace) {
+    load(rearView());
+    SceneObject& rear = *engine.scene()->find("Rear");
+    const glm::vec2 tallScreen{720, 1280};
+    const float s = 2.0f / 3.0f;  // 720x1280 against 1920x1080
+    const glm::vec2 portraitSpot{120 * s, 1280 - 105 * s};
+    const glm::vec2 cornerSpot{720 - 50 * s, 100 * s};
+    EXPECT_EQ(ui->hitTest(portraitSpot, tallScreen), &rear);
+    EXPECT_EQ(ui->hitTest(cornerSpot, tallScreen), nullptr);
+    rear.GetComponent<PortraitLayout>()->setEnabled(false);
+    EXPECT_EQ(ui->hitTest(portraitSpot, tallScreen), nullptr);
+    EXPECT_EQ(ui->hitTest(cornerSpot, tallScreen), &rear);
+}
+
+TEST_F(UiTest, APortraitLayoutNeedsARectTransformAndAnAspectAboveZero) {
+    auto r = buildScene(Json::parse(R"({"objects": [
+        {"name": "Bare", "components": [{"type": "PortraitLayout"}]},
+        {"name": "Flat", "components": [{"type": "RectTransform"}, {"type": "PortraitLayout", "maxAspect": 0}]}]})"),
+                        "ui.json", "UI");
+    ASSERT_EQ(r.errors.size(), 2u) << r.message();
+    EXPECT_EQ(r.errors[0],
+              "ui.json: /Bare: component PortraitLayout: a PortraitLayout needs a RectTransform");
+    EXPECT_EQ(r.errors[1], "ui.json: /Flat: component PortraitLayout: field 'maxAspect': must be above 0");
+}
+
 }  // namespace
 }  // namespace ts
