@@ -1,6 +1,7 @@
 #include "app/components.h"
 
 #include "controls/camera_manager.h"
+#include "controls/camera_rotate.h"
 #include "controls/vehicle_hits.h"
 #include "frontend/frontend.h"
 #include "garage/garage.h"
@@ -62,6 +63,7 @@ void registerAllComponents() {
     registerParkingComponents();
     registerAutopilotComponents();
     registerCameraManagerComponents();
+    registerCameraRotateComponents();
     registerVehicleHitComponents();
     registerSettingsComponents();
     registerFrontendComponents();
