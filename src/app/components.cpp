@@ -5,6 +5,7 @@
 #include "controls/gear_boost.h"
 #include "controls/set_controls.h"
 #include "controls/steering.h"
+#include "controls/camera_rotate.h"
 #include "controls/vehicle_hits.h"
 #include "frontend/frontend.h"
 #include "garage/garage.h"
@@ -71,6 +72,7 @@ void registerAllComponents() {
     registerHazardComponents();
     registerAutopilotComponents();
     registerCameraManagerComponents();
+    registerCameraRotateComponents();
     registerVehicleHitComponents();
     registerSetControlsComponents();
     registerGearBoostComponents();

@@ -30,6 +30,7 @@ void CameraManager::ShowGameLevel() {
     SetPlayer();
     GameManager* gm = gameManager.get();
     if (orbitCam && gm && gm->levelManager) orbitCam->target = gm->levelManager->levelCameraTarget;
+    if (orbitCam) orbitCam->seeThrough = nullptr;
     if (cameraDrag) cameraDrag->SetActive(false);
     if (SkipDialogue* d = skipDialogue.get()) {
         d->ShowDialogue();
@@ -56,11 +57,24 @@ void CameraManager::ShowGame() {
     if (orbitCam) orbitCam->object().SetActive(false);
 }
 
+namespace {
+// A cut from behind the car to the hurdle loses the player; the orbit eases in from the chase view.
+constexpr float kHurdleBlendSeconds = 0.6f;
+}  // namespace
+
 void CameraManager::ShowHurdle(SceneObject* hurdle) {
+    // The view the player has now, before SetPlayer snaps the chase camera to its resting place.
+    const bool chasing = chaseCam && chaseCam->object().activeInHierarchy();
+    const glm::vec3 seenFrom = chasing ? chaseCam->object().position() : glm::vec3(0.0f);
+    const glm::quat seenAs = chasing ? chaseCam->object().rotation() : glm::quat(1, 0, 0, 0);
     SetPlayer();
     if (orbitCam) {
         orbitCam->target = hurdle;
         orbitCam->distance = 5.0f;
+        // The car that hit the hurdle is often right against it; pulled in front of the car the
+        // camera would be squeezed onto the hurdle, so it looks past the car instead.
+        if (GameManager* gm = gameManager.get()) orbitCam->seeThrough = gm->vehicle;
+        if (chasing) orbitCam->blendFrom(seenFrom, seenAs, kHurdleBlendSeconds);
     }
     if (cameraDrag) cameraDrag->SetActive(false);
     if (orbitCam) orbitCam->object().SetActive(true);

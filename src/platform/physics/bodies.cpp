@@ -371,6 +371,16 @@ std::vector<Collider*> PhysicsSystem::overlapSphere(glm::vec3 centre, float radi
     return out;
 }
 
+std::vector<BodyHandle> PhysicsSystem::bodiesOf(const SceneObject& o) {
+    std::vector<BodyHandle> out;
+    const auto add = [&](BodyHandle h) {
+        if (h && std::find(out.begin(), out.end(), h) == out.end()) out.push_back(h);
+    };
+    if (const Rigidbody* rb = o.GetComponent<Rigidbody>()) add(rb->body());
+    for (const Collider* c : o.GetComponentsInChildren<Collider>(true)) add(c->body());
+    return out;
+}
+
 namespace {
 // Bullet takes a zero or negative size or mass without a word and then misbehaves (a body of mass 0
 // never moves, a negative box turns inside out), so data that asks for one is refused.

@@ -118,6 +118,8 @@ class PhysicsSystem : public SceneSystem {
     Collider* raycast(glm::vec3 from, glm::vec3 to, glm::vec3* point = nullptr,
                       glm::vec3* normal = nullptr) const;
     std::vector<Collider*> overlapSphere(glm::vec3 centre, float radius) const;
+    // The bodies of an object's rigid body and of the colliders in it and its children, each once.
+    static std::vector<BodyHandle> bodiesOf(const SceneObject& o);
 
     // Bodies on these two layers pass through each other (for bodies built after the call).
     static void ignoreLayers(int a, int b, bool ignore = true);

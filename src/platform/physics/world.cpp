@@ -16,6 +16,11 @@ namespace {
 // within a centimetre so resting contacts do not flicker between enter and exit.
 constexpr float kSolidTouch = 0.01f;
 constexpr float kTriggerTouch = 0.0f;
+// A pair apart for less than this is still the same touch: a car scraping a wall bounces off and
+// back within a few steps, and each bounce must not count as a new bump.
+constexpr float kRejoinWindow = 0.1f;
+// Float steps add up to a hair under the window (five of 0.02 s, ten of 0.01 s).
+constexpr float kWindowSlack = 1e-4f;
 
 // Compound children that are triangle meshes overwrite the contact's part indices with triangle
 // numbers; walking the wrapper chain recovers the child index the event has to report.
@@ -85,6 +90,7 @@ struct Pair {
     int shapeA, shapeB;  // for collision pairs the key holds -1; these carry the lowest touching pair
     uint32_t genA, genB;
     uint64_t userA, userB;
+    float apart = 0.0f;  // seconds since the pair last touched; it ends at kRejoinWindow
 };
 
 }  // namespace
@@ -325,23 +331,97 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback {
         return e;
     }
 
-    void diffPairs(std::vector<ContactEvent>& out) {
+    // The collision object that stands for one side of a pair: the trigger's own, or the rigid body.
+    const btCollisionObject* sideObject(uint32_t slot, int shape, bool trigger) const {
+        const Body& b = bodies[slot];
+        if (trigger && shape >= 0 && static_cast<size_t>(shape) < b.shapes.size() &&
+            b.shapes[static_cast<size_t>(shape)].triggerObject)
+            return b.shapes[static_cast<size_t>(shape)].triggerObject.get();
+        return b.rbInWorld ? b.rb.get() : nullptr;
+    }
+
+    struct NearCallback : btCollisionWorld::ContactResultCallback {
+        const Impl& impl;
+        const Pair& pair;
+        float limit;
+        bool found = false;
+        NearCallback(const Impl& i, const Pair& p, float l) : impl(i), pair(p), limit(l) {
+            m_closestDistanceThreshold = l;
+        }
+        int shapeOf(const btCollisionObjectWrapper* w) const {
+            const btCollisionObject* o = w->getCollisionObject();
+            if (o->getUserIndex2() >= 0) return o->getUserIndex2();
+            return impl.solidShapeAt(impl.bodies[static_cast<size_t>(o->getUserIndex())], childIndexOf(w));
+        }
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                                 const btCollisionObjectWrapper* w1, int, int) override {
+            if (found || cp.getDistance() > limit) return 0;
+            if (!pair.key.trigger) {
+                found = true;
+                return 0;
+            }
+            // A trigger pair is one shape against one shape; other shapes of the same bodies do not count.
+            const bool aFirst =
+                static_cast<uint32_t>(w0->getCollisionObject()->getUserIndex()) == pair.key.a &&
+                shapeOf(w0) == pair.key.sa;
+            const btCollisionObjectWrapper* wa = aFirst ? w0 : w1;
+            const btCollisionObjectWrapper* wb = aFirst ? w1 : w0;
+            found = static_cast<uint32_t>(wa->getCollisionObject()->getUserIndex()) == pair.key.a &&
+                    shapeOf(wa) == pair.key.sa &&
+                    static_cast<uint32_t>(wb->getCollisionObject()->getUserIndex()) == pair.key.b &&
+                    shapeOf(wb) == pair.key.sb;
+            return 0;
+        }
+    };
+
+    // A box sliding along a box keeps losing its manifold points (they drift sideways past Bullet's
+    // threshold, and new ones come only with penetration), so a pair that lost them all is asked
+    // directly whether it is still within touching distance.
+    bool stillTouching(const Pair& p) {
+        const btCollisionObject* a = sideObject(p.key.a, p.key.sa, p.key.trigger);
+        const btCollisionObject* b = sideObject(p.key.b, p.key.sb, p.key.trigger);
+        if (!a || !b) return false;
+        NearCallback cb(*this, p, p.key.trigger ? kTriggerTouch : kSolidTouch);
+        world.contactPairTest(const_cast<btCollisionObject*>(a), const_cast<btCollisionObject*>(b), cb);
+        return cb.found;
+    }
+
+    // `prevPairs` holds every pair whose touch has begun and not ended, touching now or apart for
+    // less than kRejoinWindow; a pair back in touch within the window continues its touch silently.
+    void diffPairs(std::vector<ContactEvent>& out, float dt) {
         std::vector<ContactEvent> enters;
+        std::vector<Pair> kept;
+        kept.reserve(prevPairs.size() + curPairs.size());
+        const auto fadeOut = [&](Pair p) {
+            p.apart += dt;
+            if (p.apart + kWindowSlack >= kRejoinWindow)
+                out.push_back(makeEvent(p, false));
+            else
+                kept.push_back(p);
+        };
         size_t i = 0, j = 0;
         while (i < prevPairs.size() || j < curPairs.size()) {
             if (j == curPairs.size() || (i < prevPairs.size() && prevPairs[i].key < curPairs[j].key)) {
-                out.push_back(makeEvent(prevPairs[i++], false));
+                Pair p = prevPairs[i++];
+                if (stillTouching(p)) {
+                    p.apart = 0.0f;
+                    kept.push_back(p);
+                } else {
+                    fadeOut(p);
+                }
             } else if (i == prevPairs.size() || curPairs[j].key < prevPairs[i].key) {
-                enters.push_back(makeEvent(curPairs[j++], true));
+                enters.push_back(makeEvent(curPairs[j], true));
+                kept.push_back(curPairs[j++]);
             } else {
-                curPairs[j].shapeA = prevPairs[i].shapeA;  // a pair keeps the shapes it entered with
-                curPairs[j].shapeB = prevPairs[i].shapeB;
+                Pair p = curPairs[j++];
+                p.shapeA = prevPairs[i].shapeA;  // a pair keeps the shapes it entered with
+                p.shapeB = prevPairs[i].shapeB;
+                kept.push_back(p);
                 ++i;
-                ++j;
             }
         }
         out.insert(out.end(), enters.begin(), enters.end());
-        prevPairs.swap(curPairs);
+        prevPairs.swap(kept);
     }
 };
 
@@ -743,7 +823,7 @@ void PhysicsWorld::step(float dt) {
         impl_->syncTriggers(b, false);
     }
     impl_->collectPairs();
-    impl_->diffPairs(pending_);
+    impl_->diffPairs(pending_, dt);
 }
 
 void PhysicsWorld::dispatchEvents(const std::function<void(const ContactEvent&)>& handler) {
@@ -826,6 +906,53 @@ std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 from, glm::vec3 to, uint32
     hit.body = BodyHandle{slot, b.generation};
     hit.shape = o->getUserIndex2() >= 0 ? o->getUserIndex2() : impl_->solidShapeAt(b, cb.shapePart);
     hit.user = b.user;
+    hit.point = toGlm(cb.m_hitPointWorld);
+    hit.normal = toGlm(cb.m_hitNormalWorld);
+    hit.fraction = cb.m_closestHitFraction;
+    return hit;
+}
+
+namespace {
+
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+    const PhysicsWorld::Impl& impl;
+    uint32_t mask;
+    const std::vector<int>& exclude;
+    int shapePart = -1;
+    SweepCallback(const PhysicsWorld::Impl& i, const btVector3& f, const btVector3& t, uint32_t m,
+                  const std::vector<int>& ex)
+        : ClosestConvexResultCallback(f, t), impl(i), mask(m), exclude(ex) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (std::find(exclude.begin(), exclude.end(), o->getUserIndex()) != exclude.end()) return false;
+        return passesQuery(impl, o, mask, false, -1);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        shapePart = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+    }
+};
+
+}  // namespace
+
+std::optional<RayHit> PhysicsWorld::sphereCast(glm::vec3 from, glm::vec3 to, float radius, uint32_t mask,
+                                               const std::vector<BodyHandle>& exclude) const {
+    std::vector<int> ex;
+    for (BodyHandle h : exclude)
+        if (impl_->get(h)) ex.push_back(static_cast<int>(h.index));
+    btSphereShape sphere(std::max(radius, 0.001f));
+    const btTransform a(btQuaternion::getIdentity(), toBt(from));
+    const btTransform b(btQuaternion::getIdentity(), toBt(to));
+    SweepCallback cb(*impl_, a.getOrigin(), b.getOrigin(), mask, ex);
+    impl_->world.convexSweepTest(&sphere, a, b, cb);
+    if (!cb.hasHit()) return std::nullopt;
+    const btCollisionObject* o = cb.m_hitCollisionObject;
+    const uint32_t slot = static_cast<uint32_t>(o->getUserIndex());
+    const Body& body = impl_->bodies[slot];
+    RayHit hit;
+    hit.body = BodyHandle{slot, body.generation};
+    hit.shape = impl_->solidShapeAt(body, cb.shapePart);
+    hit.user = body.user;
     hit.point = toGlm(cb.m_hitPointWorld);
     hit.normal = toGlm(cb.m_hitNormalWorld);
     hit.fraction = cb.m_closestHitFraction;

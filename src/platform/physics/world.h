@@ -143,6 +143,10 @@ class PhysicsWorld {
     // `exclude` skips one body (a vehicle's own chassis, for instance).
     std::optional<RayHit> raycast(glm::vec3 from, glm::vec3 to, uint32_t mask = 0xffffffffu,
                                   bool ignoreTriggers = true, BodyHandle exclude = {}) const;
+    // A sphere swept from `from` to `to`: the first solid it would touch, with `fraction` the part of
+    // the way its centre gets. Triggers never stop it; the `exclude` bodies are passed through.
+    std::optional<RayHit> sphereCast(glm::vec3 from, glm::vec3 to, float radius, uint32_t mask = 0xffffffffu,
+                                     const std::vector<BodyHandle>& exclude = {}) const;
     // Bodies whose shapes overlap the volume, sorted by handle index, each once.
     std::vector<BodyHandle> overlapBox(const Pose& pose, glm::vec3 halfExtents, uint32_t mask = 0xffffffffu,
                                        bool includeTriggers = false) const;

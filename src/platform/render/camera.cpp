@@ -1,10 +1,12 @@
 #include "platform/render/camera.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/engine.h"
 #include "platform/data/reflect.h"
+#include "platform/physics/bodies.h"
 
 namespace ts {
 namespace {
@@ -27,12 +29,52 @@ Camera* Camera::current(const Scene& scene) {
     return best;
 }
 
-void lookAt(SceneObject& o, glm::vec3 target) {
-    glm::vec3 dir = target - o.position();
-    if (glm::dot(dir, dir) < 1e-10f) return;
+glm::quat lookRotation(glm::vec3 from, glm::vec3 target) {
+    glm::vec3 dir = target - from;
+    if (glm::dot(dir, dir) < 1e-10f) return glm::quat(1, 0, 0, 0);
     dir = glm::normalize(dir);
     const glm::vec3 up = std::abs(dir.y) > 0.999f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-    o.setRotation(glm::quatLookAtLH(dir, up));
+    return glm::quatLookAtLH(dir, up);
+}
+
+void lookAt(SceneObject& o, glm::vec3 target) {
+    const glm::vec3 dir = target - o.position();
+    if (glm::dot(dir, dir) < 1e-10f) return;
+    o.setRotation(lookRotation(o.position(), target));
+}
+
+namespace {
+// Room left between the camera's sphere and what stopped it.
+constexpr float kSkin = 0.02f;
+// How far above a camera the lift starts its way down: over the tallest vehicle.
+constexpr float kLiftFrom = 6.0f;
+}  // namespace
+
+glm::vec3 clearViewPosition(const Scene& scene, glm::vec3 pivot, glm::vec3 wanted,
+                            const std::vector<BodyHandle>& passThrough, bool keepInSight) {
+    PhysicsSystem* physics = scene.findSystem<PhysicsSystem>();
+    if (!physics) return wanted;
+    const PhysicsWorld& world = physics->world();
+    if (!keepInSight && world.overlapSphere(wanted, kCameraRadius).empty()) return wanted;
+    glm::vec3 p = wanted;
+    const glm::vec3 ray = wanted - pivot;
+    const float length = glm::length(ray);
+    if (length > 1e-4f) {
+        if (auto hit = world.sphereCast(pivot, wanted, kCameraRadius, 0xffffffffu, passThrough)) {
+            const float d = std::max(hit->fraction * length - kSkin, 0.0f);
+            p = pivot + ray * (d / length);
+        }
+    }
+    // Pulled in close, the camera may stand in what it looks at (a car backed against a wall): it
+    // rises until it sits on top. A few rounds cover a stack; a camera under a roof stays put.
+    for (int round = 0; round < 3 && !world.overlapSphere(p, kCameraRadius).empty(); ++round) {
+        const glm::vec3 top = p + glm::vec3(0, kLiftFrom, 0);
+        if (!world.overlapSphere(top, kCameraRadius).empty()) break;
+        auto hit = world.sphereCast(top, p, kCameraRadius);
+        if (!hit) break;
+        p = top + (p - top) * hit->fraction + glm::vec3(0, kSkin, 0);
+    }
+    return p;
 }
 
 glm::vec3 ChaseCamera::wanted() const {
@@ -47,10 +89,18 @@ glm::vec3 ChaseCamera::wanted() const {
     return t->position() + turned * distance + glm::vec3(0, height, 0);
 }
 
+glm::vec3 ChaseCamera::pivot() const {
+    return target->position() + glm::vec3(0, lookHeight, 0);
+}
+
+glm::vec3 ChaseCamera::cleared(glm::vec3 p) const {
+    return clearViewPosition(scene(), pivot(), p, PhysicsSystem::bodiesOf(*target), true);
+}
+
 void ChaseCamera::snap() {
     if (!target) return;
-    object().setPosition(wanted());
-    lookAt(object(), target->position() + glm::vec3(0, lookHeight, 0));
+    object().setPosition(cleared(wanted()));
+    lookAt(object(), pivot());
 }
 
 void ChaseCamera::LateUpdate() {
@@ -68,17 +118,39 @@ void ChaseCamera::LateUpdate() {
     }
     // Frame-rate independent smoothing: the same path at 30 and at 144 frames per second.
     const float k = 1.0f - std::exp(-followSharpness * dt);
-    object().setPosition(glm::mix(object().position(), wanted(), k));
-    lookAt(object(), target->position() + glm::vec3(0, lookHeight, 0));
+    object().setPosition(cleared(glm::mix(object().position(), wanted(), k)));
+    lookAt(object(), pivot());
+}
+
+void OrbitCamera::blendFrom(glm::vec3 position, glm::quat rotation, float seconds) {
+    blend_ = Blend{position, rotation, std::max(seconds, 0.0f), 0.0f};
+    if (SceneObject* t = target.get()) {
+        const glm::vec3 d = position - t->position();
+        if (d.x * d.x + d.z * d.z > 1e-6f) angle = glm::degrees(std::atan2(d.x, d.z));
+    }
 }
 
 void OrbitCamera::LateUpdate() {
     if (!target) return;
-    angle = std::fmod(angle + degreesPerSecond * time().deltaTime, 360.0f);
+    const float dt = time().deltaTime;
+    angle = std::fmod(angle + degreesPerSecond * dt, 360.0f);
     const float r = glm::radians(angle);
-    object().setPosition(target->position() +
-                         glm::vec3(std::sin(r) * distance, height, std::cos(r) * distance));
-    lookAt(object(), target->position());
+    const glm::vec3 focus = target->position();
+    glm::vec3 p = focus + glm::vec3(std::sin(r) * distance, height, std::cos(r) * distance);
+    float ease = 1.0f;
+    if (blending()) {
+        blend_.elapsed += dt;
+        const float t = std::clamp(blend_.elapsed / std::max(blend_.seconds, 1e-6f), 0.0f, 1.0f);
+        ease = t * t * (3.0f - 2.0f * t);
+        p = glm::mix(blend_.position, p, ease);
+    }
+    std::vector<BodyHandle> through = PhysicsSystem::bodiesOf(*target);
+    if (SceneObject* o = seeThrough.get())
+        for (BodyHandle h : PhysicsSystem::bodiesOf(*o)) through.push_back(h);
+    p = clearViewPosition(scene(), focus, p, through, false);
+    object().setPosition(p);
+    const glm::quat look = lookRotation(p, focus);
+    object().setRotation(ease < 1.0f ? glm::slerp(blend_.rotation, look, ease) : look);
 }
 
 void registerCameraComponents() {

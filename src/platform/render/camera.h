@@ -3,8 +3,11 @@
 // highest depth, so activating and deactivating camera objects switches views; an offscreen camera
 // never renders the scene, only the images that show it. A camera looks along its object's +Z.
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <vector>
 
 #include "platform/core/object.h"
+#include "platform/physics/world.h"
 #include "platform/ui/ui.h"
 
 namespace ts {
@@ -29,9 +32,20 @@ class Camera : public Component {
 
 // Points `o` from its position at `target` with the world up.
 void lookAt(SceneObject& o, glm::vec3 target);
+glm::quat lookRotation(glm::vec3 from, glm::vec3 target);
+
+// Where a camera that wants to be at `wanted`, looking at `pivot`, may stand without being inside a
+// solid: pulled in along the view ray to the first solid in the way (the `passThrough` bodies, the
+// ones it looks at, do not stop it), then lifted over anything it would still be in, those included.
+// With `keepInSight` it also comes in front of anything that hides the pivot; without, a camera
+// that is inside nothing stays where it wants to be. Without a physics world it is `wanted`.
+glm::vec3 clearViewPosition(const Scene& scene, glm::vec3 pivot, glm::vec3 wanted,
+                            const std::vector<BodyHandle>& passThrough, bool keepInSight);
+constexpr float kCameraRadius = 0.3f;  // keeps the near plane's corners out of walls too
 
 // Follows a target from behind and above, smoothly; dragging on `dragArea` turns the view around the
-// target, and it swings back behind the target after the drag ends.
+// target, and it swings back behind the target after the drag ends. Anything between the target
+// and the camera pulls the camera in front of it, so the car is always in view.
 class ChaseCamera : public Component {
   public:
     Ref<SceneObject> target;
@@ -50,13 +64,17 @@ class ChaseCamera : public Component {
 
   private:
     glm::vec3 wanted() const;
+    glm::vec3 pivot() const;
+    glm::vec3 cleared(glm::vec3 p) const;
     float yaw_ = 0.0f;
     float sinceDrag_ = 1e9f;
     glm::vec2 lastDrag_{0.0f};
     bool dragging_ = false;
 };
 
-// Circles a target at a distance and height.
+// Circles a target at a distance and height. It moves off its circle only where the circle runs
+// through a solid: an intro circling a bay keeps its distance when a parked car hides the bay's
+// middle for a moment.
 class OrbitCamera : public Component {
   public:
     Ref<SceneObject> target;
@@ -64,12 +82,28 @@ class OrbitCamera : public Component {
     float height = 3.0f;
     float degreesPerSecond = 20.0f;
     float angle = 0.0f;  // degrees around the target's up
+    // Besides the target, an object the view may look through rather than be pulled in front of
+    // (the player's car pressed against the hurdle it hit); the camera still never sits inside it.
+    Ref<SceneObject> seeThrough;
 
     void setTarget(SceneObject* t, float dist) {
         target = t;
         distance = dist;
     }
+    // Starts the circle on the side of `position` and eases from that pose into the orbit over
+    // `seconds`, instead of cutting to it. Call after setting the target.
+    void blendFrom(glm::vec3 position, glm::quat rotation, float seconds);
+    bool blending() const { return blend_.elapsed < blend_.seconds; }
     void LateUpdate() override;
+
+  private:
+    struct Blend {
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        float seconds = 0.0f;
+        float elapsed = 0.0f;
+    };
+    Blend blend_;
 };
 
 void registerCameraComponents();

@@ -2,6 +2,7 @@
 // trigger and collision events, tuning from the scene data, copies, determinism.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -142,6 +143,62 @@ TEST(Driving, HittingAWallReportsItsTag) {
     g.run(4.0f);
     EXPECT_TRUE(log.contains("Car hit Hurdle"));
     EXPECT_LT(g.pos().z, 12.0f);
+}
+
+// The colliders a component heard collision enters from, in order.
+class HitLog : public Component {
+  public:
+    std::vector<Collider*> hits;
+    void OnCollisionEnter(Collision& c) override { hits.push_back(c.collider); }
+    int count(const Collider* c) const { return static_cast<int>(std::count(hits.begin(), hits.end(), c)); }
+};
+
+// A wall of `segments` equal blocks side by side along +Z from z = 2, its face `gap` metres clear of
+// the car's left side, and the car turned a few degrees towards it so that it drives into the wall
+// and along it. Left is pulsed now and then, as a player keeps a car pressed to a wall.
+struct Scrape {
+    Ground g{true};
+    std::vector<BoxCollider*> blocks;
+    HitLog* log = nullptr;
+
+    Scrape(int segments, float length) {
+        Scene& s = *g.engine.scene();
+        const float seg = length / static_cast<float>(segments);
+        for (int i = 0; i < segments; ++i) {
+            SceneObject& w = s.createObject("Block " + std::to_string(i));
+            w.setTag("Hurdle");
+            w.setPosition({1.2f + 0.2f, 0.6f, 2.0f + seg * (static_cast<float>(i) + 0.5f)});
+            auto& box = w.AddComponent<BoxCollider>();
+            box.size = {0.4f, 1.2f, seg};
+            blocks.push_back(&box);
+        }
+        g.car->setRotation(glm::angleAxis(glm::radians(4.0f), glm::vec3(0, 1, 0)));
+        log = &g.car->AddComponent<HitLog>();
+        g.engine.frame(kFrame);
+    }
+    void drive(float seconds) {
+        g.hold(Key::Up);
+        for (int i = 0; i < static_cast<int>(seconds * 60.0f); ++i) {
+            if (i % 60 == 30) g.hold(Key::Left);
+            if (i % 60 == 36) g.release(Key::Left);
+            g.engine.frame(kFrame);
+        }
+    }
+};
+
+TEST(Driving, ScrapingAlongAWallIsOneBump) {
+    Scrape sc(1, 40.0f);
+    sc.drive(6.0f);
+    ASSERT_GT(sc.g.pos().z, 12.0f) << "the car stuck instead of scraping along";
+    EXPECT_EQ(sc.log->count(sc.blocks[0]), 1) << sc.log->hits.size() << " enters in all";
+}
+
+TEST(Driving, ScrapingAlongARowOfBlocksIsOneBumpPerBlockItTouches) {
+    Scrape sc(8, 40.0f);
+    sc.drive(6.0f);
+    ASSERT_GT(sc.g.pos().z, 42.0f) << "the car did not rub past every block";
+    for (BoxCollider* b : sc.blocks) EXPECT_EQ(sc.log->count(b), 1) << b->object().name();
+    EXPECT_EQ(sc.log->hits.size(), sc.blocks.size());  // and nothing else was a bump
 }
 
 TEST(Driving, TouchControlsDriveInEachMobileInputMode) {

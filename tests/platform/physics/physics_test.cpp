@@ -198,6 +198,90 @@ TEST(PhysicsWorld, SensorOnAMovingBodyEntersAStaticSlotAndFreezingKeepsItInside)
     EXPECT_EQ(countType(ev, ContactType::TriggerExit), 0);
 }
 
+// A box pressed 5 mm into a wall (or a trigger zone), pulled 0.5 m away for a while, pressed in
+// again: apart for less than 0.1 s it is the same touch, from 0.1 s on a new one.
+struct Rejoin {
+    const char* name;
+    bool trigger;
+    int apartSteps;  // of 0.01 s
+    int enters;
+};
+
+class RejoinWindow : public ::testing::TestWithParam<Rejoin> {};
+
+TEST_P(RejoinWindow, DecidesWhetherATouchIsNew) {
+    const Rejoin& c = GetParam();
+    constexpr float dt = 0.01f;
+    PhysicsWorld w;
+    w.setGravity({0, 0, 0});
+    addBox(w, {0, 0, 0}, BodyType::Static, 1, {0.5f, 1, 5}, c.trigger);
+    BodyHandle mover = addBox(w, {-1.0f, 0, 0}, BodyType::Dynamic, 2);
+    std::vector<std::pair<int, ContactEvent>> seen;  // (step, event)
+    int stepNo = 0;
+    const auto hold = [&](float x, int n) {
+        for (int i = 0; i < n; ++i) {
+            w.setPose(mover, Pose{{x, 0, 0}});
+            w.setLinearVelocity(mover, {0, 0, 0});
+            w.step(dt);
+            ++stepNo;
+            w.dispatchEvents([&](const ContactEvent& e) { seen.push_back({stepNo, e}); });
+        }
+    };
+    const float touching = -0.995f, away = -1.5f;
+    hold(touching, 10);
+    const int lastTouch = stepNo;
+    hold(away, c.apartSteps);
+    hold(touching, 10);
+    const ContactType enter = c.trigger ? ContactType::TriggerEnter : ContactType::CollisionEnter;
+    const ContactType exit = c.trigger ? ContactType::TriggerExit : ContactType::CollisionExit;
+    int enters = 0, exits = 0, exitStep = -1;
+    for (auto& [n, e] : seen) {
+        enters += e.type == enter;
+        if (e.type == exit) {
+            ++exits;
+            exitStep = n;
+        }
+    }
+    EXPECT_EQ(enters, c.enters);
+    EXPECT_EQ(exits, c.enters - 1);
+    // A touch that ended is reported as ended once it has been over for the whole window.
+    if (exits == 1) {
+        EXPECT_EQ(exitStep, lastTouch + 10);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PhysicsWorld, RejoinWindow,
+                         ::testing::Values(Rejoin{"Solid50ms", false, 5, 1}, Rejoin{"Solid90ms", false, 9, 1},
+                                           Rejoin{"Solid100ms", false, 10, 2},
+                                           Rejoin{"Solid300ms", false, 30, 2},
+                                           Rejoin{"Trigger50ms", true, 5, 1},
+                                           Rejoin{"Trigger100ms", true, 10, 2},
+                                           Rejoin{"Trigger300ms", true, 30, 2}),
+                         [](const ::testing::TestParamInfo<Rejoin>& i) { return std::string(i.param.name); });
+
+TEST(PhysicsWorld, ACompoundBodyTouchingWithSeveralShapesIsOneContact) {
+    PhysicsWorld w;
+    w.setGravity({0, 0, 0});
+    BodyHandle wall = addBox(w, {0, 0, 0}, BodyType::Static, 1, {0.5f, 2, 5});
+    BodyDesc d;
+    d.pose.position = {-1.0f, 0, 0};
+    for (float z : {-2.0f, 0.0f, 2.0f})
+        d.shapes.push_back(ShapeDesc::box({0.5f, 0.5f, 0.5f}, Pose{{0, 0, z}}));
+    BodyHandle train = w.createBody(d);
+    std::vector<ContactEvent> ev;
+    for (int i = 0; i < 30; ++i) {
+        // Rocking about its middle, the ends take turns to touch: the body stays in touch throughout.
+        const float yaw = 0.01f * static_cast<float>((i % 4) - 1);
+        w.setPose(train, Pose{{-0.995f, 0, 0}, glm::angleAxis(yaw, glm::vec3(0, 1, 0))});
+        w.setLinearVelocity(train, {0, 0, 0});
+        steps(w, 1, &ev);
+    }
+    ASSERT_EQ(countType(ev, ContactType::CollisionEnter), 1);
+    EXPECT_EQ(countType(ev, ContactType::CollisionExit), 0);
+    EXPECT_EQ(ev[0].a, wall);
+    EXPECT_EQ(ev[0].b, train);
+}
+
 TEST(PhysicsWorld, CollisionEnterCarriesBothUserValuesAndCompoundShapeIndex) {
     PhysicsWorld w;
     BodyHandle ground = addGround(w, 7);
@@ -274,6 +358,24 @@ TEST(PhysicsWorld, RaycastFindsClosestAndSkipsTriggersOnRequest) {
     EXPECT_EQ(anyHit->body, pad);
     EXPECT_FALSE(w.raycast({0, 5, 0}, {0, -5, 0}, 0xffffffffu, true, ground));
     EXPECT_FALSE(w.raycast({0, 5, 0}, {0, 3, 0}));
+}
+
+TEST(PhysicsWorld, SphereCastStopsWhereTheSphereFirstTouchesASolidItMayPass) {
+    PhysicsWorld w;
+    w.setGravity({0, 0, 0});
+    addBox(w, {2, 0, 0}, BodyType::Static, 1, glm::vec3(0.5f), true);  // a trigger never stops it
+    BodyHandle near = addBox(w, {4, 0, 0}, BodyType::Static, 2);       // faces x = 3.5
+    BodyHandle far = addBox(w, {7, 0, 0}, BodyType::Dynamic, 3);       // faces x = 6.5
+    auto hit = w.sphereCast({0, 0, 0}, {10, 0, 0}, 0.25f);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->body, near);
+    EXPECT_NEAR(hit->fraction * 10.0f, 3.25f, 0.01f);  // the centre stops a radius short of the face
+    hit = w.sphereCast({0, 0, 0}, {10, 0, 0}, 0.25f, 0xffffffffu, {near});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->body, far);
+    EXPECT_NEAR(hit->fraction * 10.0f, 6.25f, 0.01f);
+    EXPECT_FALSE(w.sphereCast({0, 0, 0}, {10, 0, 0}, 0.25f, 0xffffffffu, {near, far}));
+    EXPECT_FALSE(w.sphereCast({0, 0, 0}, {0, 0, 10}, 0.25f));  // nothing that way
 }
 
 TEST(PhysicsWorld, OverlapQueriesReturnEachBodyOnceAndFollowAMovedStaticBody) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "app/components.h"
-#include "platform/render/camera.h"
 #include "platform/core/engine.h"
 #include "platform/data/scene_loader.h"
+#include "platform/physics/bodies.h"
+#include "platform/render/camera.h"
 
 namespace ts {
 namespace {
@@ -60,6 +63,92 @@ TEST_F(CameraTest, OrbitCameraKeepsItsDistance) {
         EXPECT_NEAR(glm::length(glm::vec2(d.x, d.z)), 8.0f, 1e-3f);
         EXPECT_NEAR(d.y, 3.0f, 1e-4f);
     }
+}
+
+// Where no camera may be: inside a solid, where its near plane would cut the solid open.
+void expectOutsideEverything(Scene& s, glm::vec3 eye) {
+    const std::vector<Collider*> inside = s.system<PhysicsSystem>().overlapSphere(eye, 0.1f);
+    EXPECT_TRUE(inside.empty()) << "inside " << inside.front()->object().name() << " at " << eye.x << ", "
+                                << eye.y << ", " << eye.z;
+}
+
+// A hurdle with a thick, tall wall on its +X side and a car-sized block on its -X side: an orbit of
+// radius 5 runs through both, and behind the car's ends where it only hides the hurdle.
+constexpr const char* kHurdleYard = R"({"objects": [
+    {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [100, 1, 100]}]},
+    {"name": "Hurdle", "id": "hurdle", "position": [0, 0.5, 0], "components": [{"type": "BoxCollider", "size": [2, 1, 2]}]},
+    {"name": "Wall", "position": [5.5, 3, 0], "components": [{"type": "BoxCollider", "size": [3, 6, 30]}]},
+    {"name": "Car", "position": [-4.5, 0.75, 0], "components": [{"type": "Rigidbody", "isKinematic": true},
+        {"type": "BoxCollider", "size": [1.8, 1.5, 4.2]}]},
+    {"name": "Cam", "components": [{"type": "Camera"},
+        {"type": "OrbitCamera", "target": "hurdle", "distance": 5, "height": 0.6, "degreesPerSecond": 90}]}]})";
+
+TEST_F(CameraTest, AnOrbitThroughAWallAndACarComesInFrontOfThemAndKeepsItsCircleElsewhere) {
+    Scene& s = load(kHurdleYard);
+    SceneObject& hurdle = *s.find("Hurdle");
+    SceneObject& cam = *s.find("Cam");
+    auto& orbit = *cam.GetComponent<OrbitCamera>();
+    PhysicsSystem& physics = s.system<PhysicsSystem>();
+    engine.runFrames(3, 1.0f / 60);  // the bodies are built at the first physics step
+    int moved = 0, hidden = 0;
+    for (int i = 0; i < 4 * 60; ++i) {  // a whole circle
+        engine.frame(1.0f / 60);
+        SCOPED_TRACE("angle " + std::to_string(orbit.angle));
+        expectOutsideEverything(s, cam.position());
+        const glm::vec3 d = cam.position() - hurdle.position();
+        EXPECT_GT(glm::dot(cam.forward(), glm::normalize(-d)), 0.999f);  // still on the hurdle
+        const float a = glm::radians(orbit.angle);
+        const glm::vec3 onCircle = hurdle.position() + glm::vec3(5 * std::sin(a), 0.6f, 5 * std::cos(a));
+        if (physics.overlapSphere(onCircle, kCameraRadius).empty()) {
+            EXPECT_LT(glm::distance(cam.position(), onCircle), 1e-3f);
+            if (Collider* c = physics.raycast(onCircle, hurdle.position()); c && &c->object() != &hurdle)
+                ++hidden;
+        } else {
+            ++moved;
+            EXPECT_LT(glm::length(glm::vec2(d.x, d.z)), 4.99f);  // in along the view ray
+        }
+    }
+    EXPECT_GT(moved, 20);  // it did come off the circle through the wall and the car
+    EXPECT_GT(hidden, 0);  // and stayed on it where the car only hid the hurdle
+}
+
+TEST_F(CameraTest, AChaseCameraOfAVanBackedAgainstAWallStaysOnThisSideOutsideTheVan) {
+    // Pulled in to the wall, the view ray's end is in the van's tail.
+    Scene& s = load(R"({"objects": [
+        {"name": "Van", "id": "car", "components": [{"type": "Rigidbody", "isKinematic": true}],
+         "children": [{"name": "Body", "position": [0, 1, 0], "components": [{"type": "BoxCollider", "size": [1.7, 1.6, 4]}]}]},
+        {"name": "Wall", "id": "wall", "position": [0, 1.5, -2.35], "components": [{"type": "BoxCollider", "size": [10, 3, 0.6]}]},
+        {"name": "Cam", "components": [{"type": "Camera"}, {"type": "ChaseCamera", "target": "car", "distance": 6.5, "height": 2.6}]}]})");
+    SceneObject& cam = *s.find("Cam");
+    engine.runFrames(3, 1.0f / 60);
+    cam.GetComponent<ChaseCamera>()->snap();
+    for (int i = 0; i < 60; ++i) {
+        engine.frame(1.0f / 60);
+        const glm::vec3 eye = cam.position();
+        EXPECT_TRUE(s.system<PhysicsSystem>().overlapSphere(eye, 0.1f).empty())
+            << eye.x << ", " << eye.y << ", " << eye.z;
+        EXPECT_GT(eye.z, -2.05f);  // not behind the wall
+    }
+    // It rose over the van's tail rather than sit in it.
+    EXPECT_GT(cam.position().y, 1.8f + 0.1f);
+}
+
+TEST_F(CameraTest, AnOrbitBlendedFromAnotherViewStartsThereAndArrivesAfterTheBlend) {
+    Scene& s = load(R"({"objects": [{"name": "Post", "id": "post"},
+        {"name": "Cam", "components": [{"type": "OrbitCamera", "target": "post", "distance": 5, "height": 2, "degreesPerSecond": 0}]}]})");
+    SceneObject& cam = *s.find("Cam");
+    auto& orbit = *cam.GetComponent<OrbitCamera>();
+    const glm::vec3 from{12, 3, 0};
+    const glm::quat facing = glm::angleAxis(glm::radians(-90.0f), glm::vec3(0, 1, 0));
+    orbit.blendFrom(from, facing, 0.6f);
+    engine.frame(1.0f / 60);
+    EXPECT_LT(glm::distance(cam.position(), from), 0.05f);  // no cut
+    EXPECT_TRUE(orbit.blending());
+    engine.runFrames(35, 1.0f / 60);  // 0.6 s in all
+    EXPECT_FALSE(orbit.blending());
+    // It circles from the side it came from: +X.
+    EXPECT_LT(glm::distance(cam.position(), glm::vec3(5, 2, 0)), 1e-3f);
+    EXPECT_GT(glm::dot(cam.forward(), glm::normalize(-cam.position() + glm::vec3(0, 0, 0))), 0.999f);
 }
 
 }  // namespace
