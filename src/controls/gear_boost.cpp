@@ -29,6 +29,7 @@ void GearButton::changeGear() {
         if (Scrollbar* lever = gearScrollBar.get()) lever->setValue(0.0f);
         state = true;
     }
+    if (Text* label = gearLabel.get()) label->text = state ? "D" : "R";
 }
 
 void GearButton::Update() {
@@ -90,6 +91,7 @@ void registerGearBoostComponents() {
         .field("driveImage", &GearButton::driveImage)
         .field("reverseImage", &GearButton::reverseImage)
         .field("gearScrollBar", &GearButton::gearScrollBar)
+        .field("gearLabel", &GearButton::gearLabel)
         .field("state", &GearButton::state)
         .method("changeGear", &GearButton::changeGear);
     reg.add<Boost>("Boost")

@@ -17,6 +17,8 @@ class GearButton : public Component {
     // The lever the vehicle's gear follows: 0 drive, 1 reverse.
     Ref<Scrollbar> gearScrollBar;
     bool state = true;  // drive
+    // Optional: a caption that names the gear engaged, for a button without pictures.
+    Ref<Text> gearLabel;
 
     void Start() override;
     // Follows a gear changed elsewhere (the keyboard, a switch of vehicle).
