@@ -132,5 +132,35 @@ TEST_F(Schemes, HoldingTheBoostButtonPushesThePlayersCarPastWhatTheGasAloneDoes)
     EXPECT_GT(speedAfterASecond(true), gasAlone + 10.0f);
 }
 
+// The pause dialogue offers a look around the lot on the orbit camera, which ends by its skip
+// button or by itself after 20 seconds.
+TEST_F(Schemes, ALookAroundFromThePauseDialogueEndsBySkipOrByItsLimit) {
+    drive("Buttons");
+    auto orbiting = [&] {
+        return shown("Orbit Camera") && !shown("Main Camera") && shown("Skip Button") && !shown("Drag Area");
+    };
+    for (bool skip : {true, false}) {
+        SCOPED_TRACE(skip ? "skipped" : "left to run");
+        ASSERT_TRUE(test::tapObject(engine, "Pause Button"));
+        ASSERT_TRUE(test::tapObject(engine, "Look Around Button"));
+        EXPECT_FALSE(gm->gamePause);
+        EXPECT_TRUE(orbiting());
+        if (skip) {
+            run(1.0f);
+            ASSERT_TRUE(test::tapObject(engine, "Skip Button"));
+        } else {
+            run(19.8f);
+            EXPECT_TRUE(orbiting());
+            run(0.4f);
+        }
+        EXPECT_FALSE(orbiting());
+        EXPECT_TRUE(shown("Main Camera"));
+        EXPECT_TRUE(shown("Drag Area"));
+        EXPECT_FALSE(shown("Skip Button"));
+        if (skip) run(20.0f);  // the limit of the skipped look changes nothing
+        EXPECT_TRUE(shown("Main Camera"));
+    }
+}
+
 }  // namespace
 }  // namespace ts
