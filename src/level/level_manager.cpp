@@ -51,6 +51,19 @@ void LevelTitle::Start() {
     if (auto* t = GetComponent<Text>()) t->text = prefix + std::to_string(prefs().getInt(keys::Level, 1));
 }
 
+void RearViewInReverse::Update() {
+    UIManager* ui = uiManager.get();
+    VehicleSceneManager* vehicles = scene().manager<VehicleSceneManager>();
+    const VehicleController* v = vehicles ? vehicles->playerVehicle.get() : nullptr;
+    const bool reversing = v && v->gear() == Gear::Reverse;
+    if (!ui || reversing == reversing_) return;
+    reversing_ = reversing;
+    if (reversing)
+        ui->ShowRearView();
+    else
+        ui->HideRearView();
+}
+
 void registerLevelManagerComponents() {
     auto& reg = ComponentRegistry::global();
     reg.enumeration<LevelStatus>("LevelStatus", {{"Playing", LevelStatus::Playing},
@@ -62,6 +75,7 @@ void registerLevelManagerComponents() {
         .field("images", &DamageCounter::images)
         .field("text", &DamageCounter::text)
         .field("gameManager", &DamageCounter::gameManager);
+    reg.add<RearViewInReverse>("RearViewInReverse").field("uiManager", &RearViewInReverse::uiManager);
     reg.add<LevelTitle>("LevelTitle").field("prefix", &LevelTitle::prefix);
     reg.add<LevelManager>("LevelManager")
         .field("levelStatus", &LevelManager::levelStatus)

@@ -59,6 +59,17 @@ class DamageCounter : public Component {
     void LateUpdate() override;
 };
 
+// Shows the rear view while the player's vehicle is in reverse and hides it when it drives again;
+// only a change of gear shows or hides, so the display's own first seconds are left alone.
+class RearViewInReverse : public Component {
+  public:
+    Ref<UIManager> uiManager;
+    void Update() override;
+
+  private:
+    bool reversing_ = false;
+};
+
 // Writes the level being played into its text ("Level 3"), for the start panel and the results.
 class LevelTitle : public Component {
   public:

@@ -162,5 +162,17 @@ TEST_F(Schemes, ALookAroundFromThePauseDialogueEndsBySkipOrByItsLimit) {
     }
 }
 
+TEST_F(Schemes, TheRearViewShowsWhileTheCarIsInReverse) {
+    drive("Buttons");
+    run(4.0f);
+    EXPECT_FALSE(shown("Rear View"));  // its first seconds are over
+    ASSERT_TRUE(test::tapObject(engine, "Gear"));
+    EXPECT_TRUE(shown("Rear View"));
+    run(4.0f);
+    EXPECT_TRUE(shown("Rear View"));
+    ASSERT_TRUE(test::tapObject(engine, "Gear"));
+    EXPECT_FALSE(shown("Rear View"));
+}
+
 }  // namespace
 }  // namespace ts
