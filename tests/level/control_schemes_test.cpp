@@ -168,6 +168,14 @@ TEST_F(Schemes, TheRearViewShowsWhileTheCarIsInReverse) {
     EXPECT_FALSE(shown("Rear View"));  // its first seconds are over
     ASSERT_TRUE(test::tapObject(engine, "Gear"));
     EXPECT_TRUE(shown("Rear View"));
+    // Its reversing light blinks, on for half a second, off for half a second.
+    Image& light = test::componentOn<Image>(engine, "Reverse Light");
+    std::vector<bool> lit;
+    for (int i = 0; i < 4; ++i) {
+        run(0.25f);
+        lit.push_back(light.enabled());
+    }
+    EXPECT_EQ(lit, (std::vector<bool>{true, false, false, true}));
     run(4.0f);
     EXPECT_TRUE(shown("Rear View"));
     ASSERT_TRUE(test::tapObject(engine, "Gear"));
