@@ -5,8 +5,10 @@
 #include <queue>
 
 #include "level/game_manager.h"
+#include "level/hazards.h"
 #include "level/level_manager.h"
 #include "level/parking.h"
+#include "platform/animation/animation.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/data/reflect.h"
@@ -24,26 +26,77 @@ glm::vec2 ground(glm::vec3 p) {
     return {p.x, p.z};
 }
 
-// An obstacle's footprint on the ground: an oriented rectangle (or a circle when halfX == halfZ == 0).
+// Hazards are given a wider berth than walls and parked cars: a touched hurdle blinks and costs a
+// hit, and a wheel in the water loses the level outright.
+constexpr float kHurdlePad = 0.35f;
+constexpr float kFailPad = 0.6f;
+
+// An obstacle's footprint on the ground: an oriented rectangle (or a circle when halfX == halfZ == 0),
+// grown by `pad`.
 struct Footprint {
     glm::vec2 centre;
     glm::vec2 axisX, axisZ;  // unit vectors
-    float halfX = 0, halfZ = 0, radius = 0;
+    float halfX = 0, halfZ = 0, radius = 0, pad = 0;
     float distance(glm::vec2 p) const {
         const glm::vec2 d = p - centre;
-        if (radius > 0) return std::max(0.0f, glm::length(d) - radius);
+        if (radius > 0) return std::max(0.0f, glm::length(d) - radius - pad);
         const float dx = std::max(0.0f, std::abs(glm::dot(d, axisX)) - halfX);
         const float dz = std::max(0.0f, std::abs(glm::dot(d, axisZ)) - halfZ);
-        return std::sqrt(dx * dx + dz * dz);
+        return std::max(0.0f, std::sqrt(dx * dx + dz * dz) - pad);
     }
 };
 
+glm::vec2 facing(float h);
+
+// The last key of a clip's track of `property`, or nothing.
+const AnimationKey* lastKey(const AnimationClip& clip, AnimProperty property) {
+    for (const AnimationTrack& t : clip.tracks)
+        if (t.path.empty() && t.property == property && !t.keys.empty()) return &t.keys.back();
+    return nullptr;
+}
+
+// Where a traffic car's drive puts it, sampled like its animator does: linear between the keys.
+glm::vec3 drivenTo(const SceneObject& car, const AnimationClip& clip, float at) {
+    for (const AnimationTrack& t : clip.tracks) {
+        if (!t.path.empty() || t.property != AnimProperty::LocalPosition || t.keys.empty()) continue;
+        const auto& k = t.keys;
+        glm::vec4 v = k.back().value;
+        if (at <= k.front().time) v = k.front().value;
+        for (size_t i = 1; i < k.size(); ++i)
+            if (at < k[i].time) {
+                const float span = k[i].time - k[i - 1].time;
+                v = glm::mix(k[i - 1].value, k[i].value, span > 0.0f ? (at - k[i - 1].time) / span : 1.0f);
+                break;
+            }
+        const SceneObject* parent = car.parent();
+        return parent ? parent->transformPoint(glm::vec3(v)) : glm::vec3(v);
+    }
+    return car.position();
+}
+
+// The cars that a trigger of the level sets driving, with their drives.
+std::vector<std::pair<SceneObject*, Animator*>> trafficCars(Scene& scene) {
+    std::vector<std::pair<SceneObject*, Animator*>> out;
+    for (Car_Triggeron* t : scene.findComponents<Car_Triggeron>()) {
+        SceneObject* car = t->travelcar.get();
+        if (!t->isActiveAndEnabled() || !car || !car->activeInHierarchy()) continue;
+        if (auto* drive = car->GetComponent<Animator>()) out.emplace_back(car, drive);
+    }
+    return out;
+}
+
 std::vector<Footprint> footprints(Scene& scene, SceneObject& car, float height) {
     std::vector<Footprint> out;
+    const auto traffic = trafficCars(scene);
     for (Collider* c : scene.findComponents<Collider>()) {
-        if (c->isTrigger || !c->isActiveAndEnabled()) continue;
+        if (!c->isActiveAndEnabled()) continue;
         SceneObject& o = c->object();
         if (&o == &car || o.isChildOf(car)) continue;
+        // A barrier's arm is timed while driving, not driven round; of the triggers only the
+        // fail volumes are in the way.
+        if (o.CompareTag("barrier")) continue;
+        const bool fail = c->isTrigger && o.CompareTag("GameOver");
+        if (c->isTrigger && !fail) continue;
         const glm::vec3 s = glm::abs(o.lossyScale());
         const glm::quat q = o.rotation();
         Footprint f;
@@ -73,7 +126,24 @@ std::vector<Footprint> footprints(Scene& scene, SceneObject& car, float height) 
         } else {
             continue;
         }
+        if (fail)
+            f.pad = kFailPad;
+        else if (o.GetComponent<Hurdle>())
+            f.pad = kHurdlePad;
         out.push_back(f);
+        // A traffic car is in the way where it waits and where its drive leaves it.
+        for (const auto& [trafficCar, drive] : traffic) {
+            if (trafficCar != &o) continue;
+            if (!lastKey(drive->clip, AnimProperty::LocalPosition)) continue;
+            Footprint there = f;
+            there.centre = ground(drivenTo(o, drive->clip, drive->clip.length()));
+            if (const AnimationKey* turn = lastKey(drive->clip, AnimProperty::LocalEuler)) {
+                const float h = glm::radians(turn->value.y);
+                there.axisZ = facing(h);
+                there.axisX = {there.axisZ.y, -there.axisZ.x};
+            }
+            out.push_back(there);
+        }
     }
     return out;
 }
@@ -143,6 +213,11 @@ std::vector<glm::ivec2> search(const Grid& g, glm::ivec2 from, glm::ivec2 to) {
 Parking* bayOf(GameManager& gm) {
     if (!gm.levelManager) return nullptr;
     return gm.levelManager->object().GetComponentInChildren<Parking>();
+}
+
+FinishLine* finishOf(GameManager& gm) {
+    if (!gm.levelManager) return nullptr;
+    return gm.levelManager->object().GetComponentInChildren<FinishLine>();
 }
 
 constexpr float kStep = 0.1f;        // metres between the poses a manoeuvre is checked at
@@ -261,7 +336,101 @@ std::vector<glm::vec2> points(const std::vector<Pose2>& poses, float axle = 0.0f
     return out;
 }
 
+// Seconds to cover `s` metres from `v0` m/s, speeding up at `accel` m/s² to `top` m/s.
+float travelTime(float s, float v0, float top, float accel) {
+    if (s <= 0.0f) return 0.0f;
+    top = std::max(top, 0.3f);
+    if (v0 >= top) return s / top;
+    const float ta = (top - v0) / accel, sa = (v0 + top) * 0.5f * ta;
+    if (s <= sa) return (std::sqrt(v0 * v0 + 2.0f * accel * s) - v0) / accel;
+    return ta + (s - sa) / top;
+}
+// What parking throttle does from a standstill, bounded both ways: reaching the arm is reckoned
+// early and clearing it late, so that a window found good stays good while the vehicle drives it.
+constexpr float kQuickAccel = 3.0f, kSlowAccel = 0.8f;
+
 }  // namespace
+
+float Autopilot::holdBack(const Leg& leg, float top, float speed) {
+    const std::vector<glm::vec2>& path = leg.points;
+    // Path points are 0.5 m apart; what leads and trails the followed point in this gear.
+    const auto along = [&](size_t k) { return static_cast<float>(k - progress_) * 0.5f; };
+    const float lead = leg.reverse ? build_.halfLength + build_.rearAxle : build_.halfLength;
+    const float trail = leg.reverse ? build_.halfLength - build_.rearAxle : build_.halfLength;
+    const size_t ahead = std::min(path.size(), progress_ + 60);  // 30 m
+    float hold = 1e9f;
+    const char* why = nullptr;
+
+    // A barrier whose arm will not be up from the moment the vehicle reaches it until it is
+    // through: wait a little short of the arm for a window that fits.
+    for (Barrier* b : scene().findComponents<Barrier>()) {
+        if (!b->isActiveAndEnabled()) continue;
+        SceneObject& gate = b->object();
+        float half = 0.0f;
+        for (BoxCollider* c : gate.GetComponentsInChildren<BoxCollider>())
+            if (c->object().CompareTag("barrier"))
+                half = std::max(half, c->size.x * std::abs(c->object().lossyScale().x) * 0.5f);
+        if (half <= 0.0f) continue;
+        const glm::vec2 centre = ground(gate.position());
+        const glm::vec2 way = glm::normalize(ground(gate.forward()) + glm::vec2(0, 1e-6f));
+        const glm::vec2 side(way.y, -way.x);
+        float cross = -1.0f;
+        for (size_t k = progress_; k + 1 < ahead && cross < 0.0f; ++k) {
+            const float a = glm::dot(path[k] - centre, way), c = glm::dot(path[k + 1] - centre, way);
+            if ((a < 0.0f) == (c < 0.0f)) continue;
+            const float u = a / (a - c);
+            const glm::vec2 at = glm::mix(path[k], path[k + 1], u);
+            if (std::abs(glm::dot(at - centre, side)) < half + 1.0f) cross = along(k) + 0.5f * u;
+        }
+        if (cross < 0.0f) continue;
+        const float toArm = cross - lead - 0.25f;
+        if (toArm <= 0.0f) continue;  // under it already: on through
+        float swing = 0.0f;
+        if (auto* a = gate.GetComponent<Animation>())
+            if (const AnimationClip* up = a->findClip("Barrier Open")) swing = up->length();
+        const float n = b->secondsToChange(), cycle = b->cycleTime;
+        const float upAt = b->isOpen ? std::max(0.0f, swing - (cycle - n)) : n + swing;
+        const float downAt = b->isOpen ? n : n + cycle;
+        const bool fits = travelTime(toArm, speed, top + 0.5f, kQuickAccel) >= upAt &&
+                          travelTime(cross + trail + 0.25f, speed, top * 0.85f, kSlowAccel) + 0.5f <= downAt;
+        if (fits) continue;
+        if (toArm - 1.5f < hold) {
+            hold = std::max(0.0f, toArm - 1.5f);
+            why = "Autopilot: waiting for the barrier";
+        }
+    }
+
+    // A traffic car under way that will pass near the way ahead in the next seconds: stop short of
+    // where it passes until it has gone by.
+    const float reach =
+        std::sqrt(build_.halfWidth * build_.halfWidth + build_.halfLength * build_.halfLength) +
+        (leg.reverse ? -build_.rearAxle : 0.0f);
+    for (const auto& [car, drive] : trafficCars(scene())) {
+        if (!drive->enabled() || drive->finished()) continue;
+        float its = 2.5f;
+        if (auto* box = car->GetComponent<BoxCollider>())
+            its = glm::length(glm::vec2(box->size.x, box->size.z)) * 0.5f;
+        const float keep = reach + its + 0.6f;
+        const size_t near = std::min(ahead, progress_ + 24);  // 12 m
+        for (float dt = 0.0f; dt <= 6.0f; dt += 0.2f) {
+            const glm::vec2 q = ground(drivenTo(*car, drive->clip, drive->time() + dt * drive->speed));
+            for (size_t k = progress_; k < near; ++k)
+                if (glm::length(path[k] - q) < keep) {
+                    // In its way where it stands: better on than waiting to be hit.
+                    if (k == progress_) break;
+                    if (along(k) - 0.5f < hold) {
+                        hold = std::max(0.0f, along(k) - 0.5f);
+                        why = "Autopilot: giving way to traffic";
+                    }
+                    break;
+                }
+        }
+    }
+    const bool waiting = hold < 0.3f;
+    if (waiting && !holding_ && why) logLine(why);
+    holding_ = waiting;
+    return hold;
+}
 
 Autopilot::Build Autopilot::measure(VehicleController& vehicle) {
     Build b;
@@ -324,14 +493,19 @@ void Autopilot::tapStartButton() {
 bool Autopilot::plan() {
     GameManager* gm = gm_.get();
     Parking* bay = gm ? bayOf(*gm) : nullptr;
-    if (!gm || !gm->vehicle || !bay) return false;
+    // A level without a bay is won across its finish line.
+    FinishLine* finish = gm && !bay ? finishOf(*gm) : nullptr;
+    if (!gm || !gm->vehicle || (!bay && !finish)) return false;
     SceneObject& car = *gm->vehicle;
     VehicleController* vc = gm->playerCarController.get();
     if (vc) build_ = measure(*vc);
     const glm::vec2 start = ground(car.position());
-    glm::vec2 along = ground(bay->object().forward());
+    SceneObject& target = bay ? bay->object() : finish->object();
+    glm::vec2 along = ground(target.forward());
     along = glm::normalize(along + glm::vec2(0, 1e-6f));
-    const Pose2 goal{ground(bay->object().position()), std::atan2(along.x, along.y)};
+    // Over the line, the centre (where the vehicle's finish sensor sits) a little past it.
+    const float beyond = bay ? 0.0f : 2.5f;
+    const Pose2 goal{ground(target.position()) + along * beyond, std::atan2(along.x, along.y)};
     // Long enough for the whole vehicle to come in straight.
     const float run = std::max(kApproach, build_.halfLength + build_.wheelbase + 2.0f);
     // Turns at most of the lock, so that the steering has some left to correct with.
@@ -348,18 +522,21 @@ bool Autopilot::plan() {
     all.push_back(straightIn(goal, run + 4.0f, rear));
     all.back().closeOnly = true;
     all.push_back(straightIn(goal, run, rear));
-    // Backing in, the bay is passed coming from the car's side first.
+    // A finish line is crossed going forwards; only a bay is backed into.
     const float nearer = glm::dot(start - goal.p, glm::vec2(along.y, -along.x)) >= 0.0f ? 1.0f : -1.0f;
-    for (float r : {run, run - 2.0f})
-        for (float side : {-nearer, nearer}) all.push_back(backIn(goal, r, radius * 1.1f, side, rear));
-    // A reverse S is tried out further and on a tighter lock, and ending nearer either car, until
-    // one clears both cars.
     const float tight = build_.wheelbase / std::tan(lock * 1.12f);
-    for (float r : {radius, tight})
-        for (float shift : {0.0f, -0.5f, 0.5f})
-            for (float offset : {2.2f, 2.6f, 3.0f})
-                for (float side : {1.0f, -1.0f})
-                    all.push_back(reverseS({goal.p + along * shift, goal.h}, offset, r, side, rear));
+    if (bay) {
+        // Backing in, the bay is passed coming from the car's side first.
+        for (float r : {run, run - 2.0f})
+            for (float side : {-nearer, nearer}) all.push_back(backIn(goal, r, radius * 1.1f, side, rear));
+        // A reverse S is tried out further and on a tighter lock, and ending nearer either car, until
+        // one clears both cars.
+        for (float r : {radius, tight})
+            for (float shift : {0.0f, -0.5f, 0.5f})
+                for (float offset : {2.2f, 2.6f, 3.0f})
+                    for (float side : {1.0f, -1.0f})
+                        all.push_back(reverseS({goal.p + along * shift, goal.h}, offset, r, side, rear));
+    }
     std::vector<const Manoeuvre*> ways;
     std::vector<bool> wide(all.size(), false);
     for (size_t k = 0; k < all.size(); ++k)
@@ -439,7 +616,8 @@ bool Autopilot::plan() {
         logLine(std::string("Autopilot: ") + way.name);
         return true;
     }
-    logLine("Autopilot: no way to the bay from here");
+    logLine(bay ? "Autopilot: no way to the bay from here"
+                : "Autopilot: no way to the finish line from here");
     return false;
 }
 
@@ -479,8 +657,12 @@ VehicleInput Autopilot::drive(VehicleController& vc, float dt) {
     in.gear = leg.reverse ? Gear::Reverse : Gear::Drive;
     in.steer = std::clamp(-delta / maxSteer, -1.0f, 1.0f);
     const float v = vc.speedKmh() * way;  // along the leg
-    const float wanted = remaining < 6.0f || leg.reverse ? finalKmh : cruiseKmh;
-    if (remaining < 0.3f || (remaining < 1.0f && local.z * way < 0.0f)) {
+    float wanted = remaining < 6.0f || leg.reverse ? finalKmh : cruiseKmh;
+    const float hold = holdBack(leg, wanted / 3.6f, std::max(v, 0.0f) / 3.6f);
+    if (hold < 5.0f) wanted = std::min(wanted, finalKmh);  // creeps up to where it waits
+    if (hold < 0.3f) {
+        in.brake = 1.0f;
+    } else if (remaining < 0.3f || (remaining < 1.0f && local.z * way < 0.0f)) {
         in.brake = 1.0f;
         // At a stop between legs: on with the next, the other way.
         if (!last && std::abs(v) < 0.3f) {

@@ -3,8 +3,10 @@
 // gear): it closes the start panel with a tap on its button, picks a way into the bay that the
 // bay's pose allows (straight in, backing in round a turn, or a reverse S beside the kerb), plans a
 // path to where that manoeuvre starts on a grid around the level's obstacles, follows it at parking
-// speed and backs out of dead ends. Its clearances, its turns and its steering follow the driven
-// vehicle's size and wheelbase. It proves levels winnable headless.
+// speed and backs out of dead ends. A level without a bay it drives across the finish line. It
+// keeps wider of hurdles and fail volumes than of walls, waits short of a barrier's arm for a
+// window it can pass in, and gives way to a traffic car under way. Its clearances, its turns and
+// its steering follow the driven vehicle's size and wheelbase. It proves levels winnable headless.
 #include <optional>
 #include <vector>
 
@@ -50,6 +52,9 @@ class Autopilot : public Component {
     bool plan();
     void tapStartButton();
     VehicleInput drive(VehicleController& vc, float dt);
+    // Metres along the leg the vehicle may still go before it must wait for a barrier or a traffic
+    // car, driving at most `top` m/s from `speed` m/s; very large when nothing holds it back.
+    float holdBack(const Leg& leg, float top, float speed);
 
     Phase phase_ = Phase::WaitPanel;
     Ref<GameManager> gm_;
@@ -58,6 +63,7 @@ class Autopilot : public Component {
     size_t leg_ = 0, progress_ = 0;
     float stuckTime_ = 0.0f, recoverTime_ = 0.0f, recoverSteer_ = 0.0f;
     bool recoverReverse_ = true;
+    bool holding_ = false;
     float tapCooldown_ = 0.0f;
     int replans_ = 0;
 };

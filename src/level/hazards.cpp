@@ -1,9 +1,12 @@
 #include "level/hazards.h"
 
+#include <cmath>
+
 #include "level/game_manager.h"
 #include "platform/animation/animation.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/scene.h"
+#include "platform/core/time.h"
 #include "platform/data/reflect.h"
 #include "platform/physics/bodies.h"
 #include "platform/render/drawables.h"
@@ -47,6 +50,14 @@ void Hurdle::Blink() {
 void Barrier::Start() {
     animation = GetComponent<Animation>();
     InvokeRepeating("OpenAndClose", startOffset, cycleTime);
+    startedAt_ = ts::time().time;
+}
+
+float Barrier::secondsToChange() const {
+    if (startedAt_ < 0.0) return startOffset;
+    const double t = ts::time().time - startedAt_ - startOffset;
+    if (t < 0.0) return static_cast<float>(-t);
+    return static_cast<float>(cycleTime - std::fmod(t, static_cast<double>(cycleTime)));
 }
 
 void Barrier::OpenAndClose() {

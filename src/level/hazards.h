@@ -39,9 +39,13 @@ class Barrier : public Component {
     void OpenAndClose();
     void OpenBarrier();
     void CloseBarrier();
+    // Seconds of game time until the arm next starts to rise or fall; what a driver waiting at it
+    // reads off its rhythm.
+    float secondsToChange() const;
 
   private:
     Ref<Animation> animation;
+    double startedAt_ = -1.0;
 };
 
 class GameOverTriger : public Component {

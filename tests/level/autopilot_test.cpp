@@ -63,7 +63,7 @@ struct Drive : ::testing::Test {
 // at most 1.8 m wide, fit it.
 TEST_F(Drive, EveryVehicleThatFitsTheBaysParksInEachCityLevelWithoutABump) {
     for (int vehicle : {2, 3, 4, 5, 6, 8})
-        for (int level = 1; level <= 9; ++level) {
+        for (int level = 1; level <= 15; ++level) {
             if (level == 9 && vehicle != 2 && vehicle != 8) continue;
             SCOPED_TRACE("vehicle " + std::to_string(vehicle) + ", level " + std::to_string(level));
             start(vehicle, level);

@@ -277,7 +277,7 @@ TEST_F(City, UnlockingFollowsTheStoredLevelAndCounter) {
         int level, unlocked, expected;
     };
     // Clearing the highest unlocked level opens one more; an earlier one, or the last level, none.
-    for (const Case c : {Case{3, 3, 4}, Case{2, 3, 3}, Case{9, 9, 9}, Case{1, 1, 2}}) {
+    for (const Case c : {Case{3, 3, 4}, Case{2, 3, 3}, Case{15, 15, 15}, Case{1, 1, 2}}) {
         SCOPED_TRACE(c.level);
         prefs().setInt("Level", c.level);
         prefs().setInt("UnlockedEasyLevels", c.unlocked);
@@ -296,7 +296,7 @@ TEST_F(City, StoredNumbersOutsideTheListsPlayTheFirstLevelAndVehicle) {
     EXPECT_EQ(gm->levelNo, 1);
     EXPECT_EQ(gm->vehicleNo, 1);
     EXPECT_EQ(prefs().getInt("Level", 0), 99);  // the key is not rewritten
-    EXPECT_EQ(log.count("Stored level 99 is not in this scene (1 to 9); playing level 1"), 1);
+    EXPECT_EQ(log.count("Stored level 99 is not in this scene (1 to 15); playing level 1"), 1);
     EXPECT_EQ(log.count("Stored vehicle -3 is not in this scene (1 to 8); playing vehicle 1"), 1);
 }
 
@@ -355,12 +355,12 @@ TEST_F(City, NextRaisesTheStoredLevelUpToTheLastOneAndAfterItGoesToTheHub) {
     struct Case {
         int stored, expected, played;  // played 0: the hub, after the last level
     };
-    // The city has nine levels; a stored number already outside the list is not pushed further.
-    for (const Case c : {Case{3, 4, 4}, Case{8, 9, 9}, Case{9, 9, 0}, Case{99, 99, 1}}) {
+    // The city has fifteen levels; a stored number already outside the list is not pushed further.
+    for (const Case c : {Case{3, 4, 4}, Case{9, 10, 10}, Case{15, 15, 0}, Case{99, 99, 1}}) {
         SCOPED_TRACE(c.stored);
         prefs().setInt("Level", c.stored);
         start();
-        ASSERT_EQ(gm->Levels.size(), 9u);
+        ASSERT_EQ(gm->Levels.size(), 15u);
         gm->Next();
         EXPECT_EQ(prefs().getInt("Level", 0), c.expected);
         engine.frame(kFrame);  // the next scene is loaded
@@ -385,7 +385,11 @@ TEST_F(City, TheCityDressingFollowsTheLevel) {
          {Case{1, "Day Sky", false, false, "asphalt.png"}, Case{3, "Rain Sky", true, false, "land.png"},
           Case{4, "Snow Sky", false, true, "frozen.png"}, Case{5, "Day Sky", false, false, "snow.png"},
           Case{6, "Night Sky", false, false, "paving.png"}, Case{7, "Snow Sky", false, true, "frozen.png"},
-          Case{8, "Rain Sky", true, false, "land.png"}, Case{9, "Snow Sky", false, false, "frozen.png"}}) {
+          Case{8, "Rain Sky", true, false, "land.png"}, Case{9, "Snow Sky", false, false, "frozen.png"},
+          Case{10, "Day Sky", false, false, "asphalt.png"}, Case{11, "Snow Sky", false, true, "paving.png"},
+          Case{12, "Day Sky", false, false, "snow.png"}, Case{13, "Day Sky", false, true, "paving.png"},
+          Case{14, "Night Sky", false, false, "asphalt.png"},
+          Case{15, "Snow Sky", false, true, "frozen.png"}}) {
         SCOPED_TRACE(c.level);
         material("Ground")->mainTexture = "asphalt.png";
         prefs().setInt("Level", c.level);
@@ -395,9 +399,15 @@ TEST_F(City, TheCityDressingFollowsTheLevel) {
         EXPECT_EQ(gm->rainParticles->activeSelf(), c.rain);
         EXPECT_EQ(gm->snowParticles->activeSelf(), c.snow);
         EXPECT_EQ(material("Ground")->mainTexture, c.groundTexture);
-        // The intro plays first; the car and the start panel come after it.
-        EXPECT_TRUE(engine.scene()->find("Intro " + std::to_string(c.level)));
-        EXPECT_FALSE(gm->vehicle->activeSelf());
+        // Up to level 9 the intro plays first and the car comes after it; later levels start at once.
+        const bool intro = c.level <= 9;
+        EXPECT_EQ(engine.scene()->find("Intro " + std::to_string(c.level)) != nullptr, intro);
+        if (intro) {
+            EXPECT_FALSE(gm->vehicle->activeSelf());
+        } else {
+            engine.frame(kFrame);
+            EXPECT_TRUE(gm->vehicle->activeSelf());
+        }
     }
 }
 
