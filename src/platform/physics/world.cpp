@@ -891,6 +891,22 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// A query's hit on a body; `shape` is the collider's own index when the object knows it, else -1 and
+// the part of a compound or mesh the query touched says which.
+RayHit hitOn(const PhysicsWorld::Impl& impl, const btCollisionObject* o, int shape, int shapePart,
+             const btVector3& point, const btVector3& normal, btScalar fraction) {
+    const uint32_t slot = static_cast<uint32_t>(o->getUserIndex());
+    const auto& body = impl.bodies[slot];
+    RayHit hit;
+    hit.body = BodyHandle{slot, body.generation};
+    hit.shape = shape >= 0 ? shape : impl.solidShapeAt(body, shapePart);
+    hit.user = body.user;
+    hit.point = toGlm(point);
+    hit.normal = toGlm(normal);
+    hit.fraction = fraction;
+    return hit;
+}
+
 }  // namespace
 
 std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 from, glm::vec3 to, uint32_t mask, bool ignoreTriggers,
@@ -900,16 +916,8 @@ std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 from, glm::vec3 to, uint32
     impl_->world.rayTest(toBt(from), toBt(to), cb);
     if (!cb.hasHit()) return std::nullopt;
     const btCollisionObject* o = cb.m_collisionObject;
-    uint32_t slot = static_cast<uint32_t>(o->getUserIndex());
-    const Body& b = impl_->bodies[slot];
-    RayHit hit;
-    hit.body = BodyHandle{slot, b.generation};
-    hit.shape = o->getUserIndex2() >= 0 ? o->getUserIndex2() : impl_->solidShapeAt(b, cb.shapePart);
-    hit.user = b.user;
-    hit.point = toGlm(cb.m_hitPointWorld);
-    hit.normal = toGlm(cb.m_hitNormalWorld);
-    hit.fraction = cb.m_closestHitFraction;
-    return hit;
+    return hitOn(*impl_, o, o->getUserIndex2() >= 0 ? o->getUserIndex2() : -1, cb.shapePart,
+                 cb.m_hitPointWorld, cb.m_hitNormalWorld, cb.m_closestHitFraction);
 }
 
 namespace {
@@ -946,17 +954,8 @@ std::optional<RayHit> PhysicsWorld::sphereCast(glm::vec3 from, glm::vec3 to, flo
     SweepCallback cb(*impl_, a.getOrigin(), b.getOrigin(), mask, ex);
     impl_->world.convexSweepTest(&sphere, a, b, cb);
     if (!cb.hasHit()) return std::nullopt;
-    const btCollisionObject* o = cb.m_hitCollisionObject;
-    const uint32_t slot = static_cast<uint32_t>(o->getUserIndex());
-    const Body& body = impl_->bodies[slot];
-    RayHit hit;
-    hit.body = BodyHandle{slot, body.generation};
-    hit.shape = impl_->solidShapeAt(body, cb.shapePart);
-    hit.user = body.user;
-    hit.point = toGlm(cb.m_hitPointWorld);
-    hit.normal = toGlm(cb.m_hitNormalWorld);
-    hit.fraction = cb.m_closestHitFraction;
-    return hit;
+    return hitOn(*impl_, cb.m_hitCollisionObject, -1, cb.shapePart, cb.m_hitPointWorld, cb.m_hitNormalWorld,
+                 cb.m_closestHitFraction);
 }
 
 namespace {
