@@ -132,7 +132,11 @@ void GameManager::stratpanel() {
 
 void GameManager::Update() {
     watchSceneLoad();
-    if (!ready_ || pauseUpdate) return;
+    if (!ready_) return;
+    if (pauseUpdate) {
+        resultsKeys();
+        return;
+    }
     playerKeys();
     // The clock runs while the level is being driven, stands still during a pause and while a
     // hurdle hit is being shown.
@@ -155,7 +159,23 @@ void GameManager::playerKeys() {
         Pause();
         return;
     }
+    // Return (the pad's A) is the pause dialogue's Resume, as on the start panel.
+    if (gamePause && in.GetKeyDown(Key::Return)) {
+        Resume();
+        return;
+    }
     if (in.actionDown(Action::Pause)) gamePause ? Resume() : Pause();
+}
+
+void GameManager::resultsKeys() {
+    // The results' buttons without a pointer: Return (the pad's A) goes on to the next level, or
+    // plays a lost one again; Escape (the pad's B, the device's back button) goes home.
+    const Input& in = Engine::current().input();
+    if (loadAsked_ || !levelManager) return;
+    if (in.GetKeyDown(Key::Return))
+        levelManager->levelStatus == LevelStatus::Complete ? Next() : Restart();
+    else if (in.GetKeyDown(Key::Escape))
+        Home();
 }
 
 void GameManager::TimeCounter() {

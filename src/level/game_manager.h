@@ -102,6 +102,7 @@ class GameManager : public Component {
     void TimeCounter();
     // Escape or the pad's Start pauses and resumes while driving; a pad pulled out pauses.
     void playerKeys();
+    void resultsKeys();
     // The scene of the stored mode, or empty for a mode that selects none.
     std::string modeScene() const;
     void loadScene(const std::string& target);

@@ -121,7 +121,7 @@ TEST_F(PadLevel, EscapeOpensThePauseDialogueWhileDrivingAndClosesItAgain) {
     EXPECT_FALSE(engine.paused());
 }
 
-TEST_F(PadLevel, EscapeDoesNothingBeforeDrivingNorOnceTheLevelHasEnded) {
+TEST_F(PadLevel, EscapeDoesNothingBeforeDrivingAndGoesHomeFromTheResults) {
     start(1);
     tapKey(Key::Escape);  // the intro
     EXPECT_FALSE(gm->gamePause);
@@ -134,11 +134,44 @@ TEST_F(PadLevel, EscapeDoesNothingBeforeDrivingNorOnceTheLevelHasEnded) {
     gm->gameOver = true;
     runFrames(1);
     ASSERT_TRUE(gm->ended());
-    tapKey(Key::Escape);
+    engine.input().keyDown(Key::Escape);
+    engine.frame(1.0f / 60.0f);
     EXPECT_FALSE(gm->gamePause);
-    EXPECT_FALSE(gm->PauseDialogue->activeInHierarchy());
     EXPECT_FALSE(engine.paused());
+    EXPECT_EQ(prefs().getString("State", ""), "MainMenu") << "Escape on the results is their Home";
+    for (int i = 0; i < 120 && engine.sceneChangePending(); ++i) engine.frame(kFrame);
+    EXPECT_EQ(engine.scene()->name(), "Selection");
 }
+
+// The results without a pointer: Return plays the next level after a win and the same one after a
+// loss; Return in the pause dialogue resumes.
+class PadResults : public PadLevel, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PadResults, ReturnResumesThePauseAndGoesOnFromTheResults) {
+    const bool won = GetParam();
+    start(1);
+    waitForStartPanel();
+    tapKey(Key::Return);
+    tapKey(Key::Escape);
+    ASSERT_TRUE(gm->gamePause);
+    tapKey(Key::Return);
+    EXPECT_FALSE(gm->gamePause);
+    (won ? gm->levelComplete : gm->gameOver) = true;
+    runFrames(2);
+    ASSERT_TRUE(gm->ended());
+    engine.input().keyDown(Key::Return);
+    engine.frame(kFrame);
+    engine.input().keyUp(Key::Return);
+    for (int i = 0; i < 120 && engine.sceneChangePending(); ++i) engine.frame(kFrame);
+    // The city again, at its start, with the level to play next.
+    gm = GameManager::Instance();
+    ASSERT_NE(gm, nullptr);
+    EXPECT_EQ(engine.scene()->name(), "Game Play City");
+    EXPECT_FALSE(gm->ended());
+    EXPECT_EQ(gm->levelNo, won ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(WonOrLost, PadResults, ::testing::Bool());
 
 TEST_F(PadLevel, ThePadsAClosesTheStartPanelAndStartPausesAndResumes) {
     start(1);
