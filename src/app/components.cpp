@@ -1,11 +1,11 @@
 #include "app/components.h"
 
 #include "controls/camera_manager.h"
+#include "controls/camera_rotate.h"
 #include "controls/fail.h"
 #include "controls/gear_boost.h"
 #include "controls/set_controls.h"
 #include "controls/steering.h"
-#include "controls/camera_rotate.h"
 #include "controls/vehicle_hits.h"
 #include "frontend/frontend.h"
 #include "garage/garage.h"

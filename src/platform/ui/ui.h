@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/core/event.h"
-#include "platform/input/input.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
+#include "platform/input/input.h"
 
 namespace ts {
 
