@@ -26,7 +26,7 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-struct Prefs : ::testing::Test {
+struct Hazards : ::testing::Test {
     void SetUp() override {
         registerAllComponents();
         installPrefs(PreferenceStore::openInMemory());
@@ -62,9 +62,9 @@ constexpr const char* kContacts = R"({"objects": [
     {"name": "Switch", "components": [{"type": "SwitchVehicle", "switchCarButton": "switchButton"}]},
     {"name": "Switch Button", "id": "switchButton", "active": false, "components": [{"type": "Button"}]}]})";
 
-struct Contacts : Prefs {
+struct Contacts : Hazards {
     void SetUp() override {
-        Prefs::SetUp();
+        Hazards::SetUp();
         auto r = buildScene(Json::parse(kContacts), "contacts.json", "Contacts");
         ASSERT_TRUE(r.errors.empty()) << r.message();
         scene = &engine.setScene(std::move(r.scene));
@@ -184,7 +184,7 @@ Scene& levelObjects(Engine& engine, const std::string& obstacle) {
     return s;
 }
 
-TEST_F(Prefs, AHurdleTurnsRedAtOnceAndASecondHitKeepsItsRhythm) {
+TEST_F(Hazards, AHurdleTurnsRedAtOnceAndASecondHitKeepsItsRhythm) {
     Scene& s = levelObjects(engine, R"({"type": "hurdle", "at": [0, 0], "shape": "bollard"})");
     SceneObject& post = *s.find("/L/Hurdle");
     EXPECT_EQ(post.tag(), "Hurdle");
@@ -214,7 +214,7 @@ TEST_F(Prefs, AHurdleTurnsRedAtOnceAndASecondHitKeepsItsRhythm) {
     EXPECT_EQ(shown, "Hurdle Red");
 }
 
-TEST_F(Prefs, ABarrierOpensAndClosesOnItsCycle) {
+TEST_F(Hazards, ABarrierOpensAndClosesOnItsCycle) {
     struct Sample {
         float at;  // seconds after the first frame
         bool open;
@@ -280,7 +280,7 @@ constexpr const char* kLevels = R"([
     {"name": "Hurdle", "id": "hurdle", "spawn": [0, -12], "bay": [30, 30],
      "obstacles": [{"type": "hurdle", "at": [0, -4], "shape": "box"}]}])";
 
-struct HazardLevel : Prefs {
+struct HazardLevel : Hazards {
     void play(int level) {
         prefs().setInt("Level", level);
         auto r = loadSceneText(
