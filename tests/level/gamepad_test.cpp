@@ -136,7 +136,7 @@ TEST_F(PadLevel, EscapeDoesNothingBeforeDrivingAndGoesHomeFromTheResults) {
     ASSERT_TRUE(gm->ended());
     engine.input().keyDown(Key::Escape);
     engine.frame(1.0f / 60.0f);
-    EXPECT_FALSE(gm->gamePause);
+    gm = nullptr;  // the level's scene may be gone already
     EXPECT_FALSE(engine.paused());
     EXPECT_EQ(prefs().getString("State", ""), "MainMenu") << "Escape on the results is their Home";
     for (int i = 0; i < 120 && engine.sceneChangePending(); ++i) engine.frame(kFrame);
