@@ -4,11 +4,12 @@
 # picks another sequence). Exits non-zero when either fuzzer finds a crash, a sanitizer report, a
 # leak, a timeout, running out of memory or a broken round trip; the reproducers are kept in
 # build/fuzz/artifacts/<target>/. Replay one with `build/fuzz/.../<target> FILE` (for the scene
-# fuzzer, SCENE_FUZZ_VERBOSE=1 also prints what loading said).
+# fuzzer, SCENE_FUZZ_VERBOSE=1 also prints what loading said). Then the same clang build plays every
+# shipped scene headless and wins the first level of each play scene with the autopilot.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target progress_nrbf_fuzz data_scene_fuzz
+cmake --build --preset fuzz --target progress_nrbf_fuzz data_scene_fuzz tightspot
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
@@ -45,4 +46,26 @@ fuzz progress_nrbf_fuzz build/fuzz/tests/progress/progress_nrbf_fuzz tests/progr
 # 7 s or more to build under ASan, so only a longer stall counts as a timeout here.
 fuzz data_scene_fuzz build/fuzz/tests/platform/data/data_scene_fuzz tests/platform/data/fuzz_corpus \
   "${FUZZ_SCENE_SECONDS:-45}" -timeout=30 -max_len=8192 -dict=tests/platform/data/scene_fuzz.dict
+
+# The same clang build loads and plays every shipped scene headless (which lays out every level),
+# and wins the first level of each play scene with the autopilot: what one compiler accepts the
+# other must run too.
+game=build/fuzz/src/app/tightspot
+play() {  # play SCENE MODE SECONDS [options...]
+  local scene="$1" mode="$2" seconds="$3" dir
+  shift 3
+  dir="$(mktemp -d -p "$work")"
+  "$game" prefs set Mode "$mode" --string --data-dir "$dir" >/dev/null
+  if ! "$game" --headless --scene "$scene" --seconds "$seconds" --data-dir "$dir" "$@" >"$dir/log" 2>&1 ||
+    { [ "$#" -gt 0 ] && ! grep -q "Level 1 ended: Complete" "$dir/log"; }; then
+    tail -n 20 "$dir/log" >&2
+    echo "clang play: $scene failed" >&2
+    failed=1
+  fi
+}
+while IFS= read -r scene; do play "$scene" CityMode 5; done < <("$game" --list-scenes)
+play "Game Play City" CityMode 120 --autopilot
+play "Game Play village" Villagemode 120 --autopilot
+play "Game Play Town" Twonmode 120 --autopilot
+echo "clang play: every shipped scene played, each mode's first level won"
 exit "$failed"
