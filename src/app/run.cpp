@@ -95,21 +95,9 @@ bool parseNumber(const std::string& s, T& out) {
     return ec == std::errc() && p == end;
 }
 
-// Opens the store in the data folder; a damaged file is set aside so the game can go on.
+// Opens the store in the data folder; whatever goes wrong, the stored values stay readable.
 void openPreferences() {
-    std::string error;
-    auto store = PreferenceStore::open(prefsFile(), &error);
-    if (!store) {
-        logLine("Preferences unusable (" + error + "); starting with fresh preferences");
-        std::error_code ec;
-        std::filesystem::rename(prefsFile(), prefsFile().string() + ".bad", ec);
-        store = PreferenceStore::open(prefsFile(), &error);
-    }
-    if (!store) {
-        logLine("Preferences kept in memory only: " + error);
-        store = PreferenceStore::openInMemory();
-    }
-    installPrefs(std::move(store));
+    installPrefs(PreferenceStore::openOrRecover(prefsFile()));
 }
 
 int runGame(const Options& o, std::ostream& out, std::ostream& err) {

@@ -4,6 +4,8 @@
 
 #include <limits>
 #include <optional>
+#include <system_error>
+#include <utility>
 
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -74,6 +76,68 @@ bool execFirst(sqlite3* db, const char* sql, std::optional<std::string>* firstRo
     return true;
 }
 
+bool isDamaged(int rc) {
+    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+}
+
+// The first of "<file>.bad", "<file>.bad.1", ... that is free, so no earlier rescue copy is lost.
+// The WAL and shared-memory files go along, since the copy is incomplete without them.
+std::optional<std::filesystem::path> setAside(const std::filesystem::path& file, std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (int n = 0; n < 1000; ++n) {
+        fs::path aside = file.string() + ".bad" + (n ? "." + std::to_string(n) : "");
+        if (fs::exists(fs::symlink_status(aside, ec)) || fs::exists(aside.string() + "-wal", ec)) continue;
+        fs::rename(file, aside, ec);
+        if (ec) {
+            *error = ec.message();
+            return std::nullopt;
+        }
+        for (const char* side : {"-wal", "-shm"}) {
+            if (fs::exists(file.string() + side, ec))
+                fs::rename(file.string() + side, aside.string() + side, ec);
+        }
+        return aside;
+    }
+    *error = "too many earlier copies";
+    return std::nullopt;
+}
+
+// A read-only handle for copying the file. A WAL file in a folder we cannot write is only readable
+// as immutable, since SQLite cannot make its shared-memory file there.
+sqlite3* openForCopy(const std::filesystem::path& file, std::string* error) {
+    if (!std::filesystem::exists(file)) return nullptr;
+    const std::string uris[] = {"file:" + file.string(), "file:" + file.string() + "?immutable=1"};
+    for (const std::string& uri : uris) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
+            execFirst(db, "SELECT count(*) FROM sqlite_schema", nullptr, error)) {
+            error->clear();
+            return db;
+        }
+        if (db) {
+            *error = sqlite3_errmsg(db);
+            sqlite3_close_v2(db);
+        }
+    }
+    return nullptr;
+}
+
+bool copyDatabase(sqlite3* from, sqlite3* to, std::string* error) {
+    sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+    if (!b) {
+        *error = sqlite3_errmsg(to);
+        return false;
+    }
+    const int rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) {
+        *error = sqlite3_errstr(rc);
+        return false;
+    }
+    return true;
+}
+
 std::unique_ptr<PreferenceStore> g_prefs;
 
 }  // namespace
@@ -83,11 +147,22 @@ std::string_view prefTypeName(PrefType type) {
 }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::open(const std::filesystem::path& file, std::string* error,
-                                                       PrefCommit commit) {
+                                                       PrefCommit commit, PrefOpenFailure* failure) {
+    // Another handle on the same file (the CLI while the game runs) waits a little instead of failing.
+    return openWithTimeout(file, error, commit, failure, 2000);
+}
+
+std::unique_ptr<PreferenceStore> PreferenceStore::openWithTimeout(const std::filesystem::path& file,
+                                                                  std::string* error, PrefCommit commit,
+                                                                  PrefOpenFailure* failure, int busyMs) {
     const bool inMemory = file == ":memory:";
     std::string why;
+    bool damaged = false;
+    if (failure) *failure = PrefOpenFailure::None;
     auto failed = [&](sqlite3* db) -> std::unique_ptr<PreferenceStore> {
+        if (db) damaged |= isDamaged(sqlite3_extended_errcode(db));
         if (error) *error = file.string() + ": " + why;
+        if (failure) *failure = damaged ? PrefOpenFailure::Damaged : PrefOpenFailure::Unavailable;
         if (db) sqlite3_close_v2(db);
         return nullptr;
     };
@@ -101,10 +176,10 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const std::filesystem::pa
     if (sqlite3_db_readonly(db, "main") == 1) {
         // SQLite falls back to read-only on a write-protected file; every write would then fail.
         why = "file is read-only";
-        return failed(db);
+        sqlite3_close_v2(db);
+        return failed(nullptr);
     }
-    // Another handle on the same file (the CLI while the game runs) waits a little instead of failing.
-    sqlite3_busy_timeout(db, 2000);
+    sqlite3_busy_timeout(db, busyMs);
 
     // The first statement that reads the header is where a file that is no database shows itself.
     std::optional<std::string> row;
@@ -119,6 +194,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const std::filesystem::pa
         if (!execFirst(db, "PRAGMA quick_check", &row, &why)) return failed(db);
         if (row != "ok") {
             why = "damaged database: " + oneLine(row.value_or("no answer from the integrity check"));
+            damaged = true;
             return failed(db);
         }
     }
@@ -130,9 +206,50 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const std::filesystem::pa
     }
     std::unique_ptr<PreferenceStore> store(new PreferenceStore(db, commit));
     if (!store->prepareAll(&why)) {
-        if (error) *error = file.string() + ": " + why;
-        return nullptr;  // the destructor closes the connection
+        store.reset();  // the destructor closes the connection
+        return failed(nullptr);
     }
+    if (!inMemory) store->file_ = file;
+    return store;
+}
+
+std::unique_ptr<PreferenceStore> PreferenceStore::openOrRecover(const std::filesystem::path& file,
+                                                                PrefCommit commit) {
+    std::string error;
+    PrefOpenFailure failure = PrefOpenFailure::None;
+    if (auto store = open(file, &error, commit, &failure)) return store;
+    if (failure == PrefOpenFailure::Damaged) {
+        std::string moveError;
+        const auto aside = setAside(file, &moveError);
+        if (aside) {
+            logLine("Preferences damaged (" + error + "); kept as " + aside->string() +
+                    ", starting with fresh preferences");
+            if (auto store = open(file, &error, commit, &failure)) return store;
+        } else {
+            error += "; cannot set it aside: " + moveError;
+        }
+    }
+    auto store = openUnsaved(file, error, commit);
+    logLine("Progress cannot be saved: " + store->saveProblem());
+    return store;
+}
+
+std::unique_ptr<PreferenceStore> PreferenceStore::openUnsaved(const std::filesystem::path& file,
+                                                              std::string reason, PrefCommit commit) {
+    auto store = openInMemory(commit);
+    std::string readError;
+    if (sqlite3* source = openForCopy(file, &readError)) {
+        // A copy that does not hold our table (a foreign one) is dropped for an empty store.
+        auto copy = openInMemory(commit);
+        if (copyDatabase(source, copy->db_, &readError)) {
+            copy->finalizeAll();
+            if (copy->prepareAll(&readError)) store = std::move(copy);
+        }
+        sqlite3_close_v2(source);
+    }
+    if (!readError.empty()) logLine("Preferences: cannot read " + file.string() + ": " + readError);
+    store->file_ = file;
+    store->saveProblem_ = std::move(reason);
     return store;
 }
 
@@ -156,6 +273,7 @@ bool PreferenceStore::prepareAll(std::string* error) {
         {&list_, "SELECT key, type, value FROM prefs ORDER BY key"},
         {&begin_, "BEGIN IMMEDIATE"},
         {&commitStmt_, "COMMIT"},
+        {&rollback_, "ROLLBACK"},
     };
     for (const Item& item : items) {
         if (sqlite3_prepare_v3(db_, item.sql, -1, SQLITE_PREPARE_PERSISTENT, item.stmt, nullptr) !=
@@ -170,8 +288,24 @@ bool PreferenceStore::prepareAll(std::string* error) {
 
 PreferenceStore::~PreferenceStore() {
     flush();
-    for (sqlite3_stmt* s : {get_, set_, del_, delAll_, list_, begin_, commitStmt_}) sqlite3_finalize(s);
+    finalizeAll();
     sqlite3_close_v2(db_);
+}
+
+void PreferenceStore::finalizeAll() {
+    for (sqlite3_stmt** s : {&get_, &set_, &del_, &delAll_, &list_, &begin_, &commitStmt_, &rollback_}) {
+        sqlite3_finalize(*s);
+        *s = nullptr;
+    }
+}
+
+void PreferenceStore::swapConnection(PreferenceStore& other) {
+    std::swap(db_, other.db_);
+    for (auto m : {&PreferenceStore::get_, &PreferenceStore::set_, &PreferenceStore::del_,
+                   &PreferenceStore::delAll_, &PreferenceStore::list_, &PreferenceStore::begin_,
+                   &PreferenceStore::commitStmt_, &PreferenceStore::rollback_}) {
+        std::swap(this->*m, other.*m);
+    }
 }
 
 void PreferenceStore::fail(std::string_view what) {
@@ -227,22 +361,109 @@ void PreferenceStore::beforeWrite() {
     }
 }
 
-void PreferenceStore::setInt(std::string_view key, int32_t value) {
+bool PreferenceStore::apply(const Op& op) {
+    sqlite3_stmt* s = op.kind == Op::Set ? set_ : op.kind == Op::Delete ? del_ : delAll_;
+    StmtScope scope(s);
+    if (op.kind != Op::DeleteAll) bindText(s, 1, op.entry.key);
+    if (op.kind == Op::Set) {
+        const bool isInt = op.entry.type == PrefType::Int;
+        bindText(s, 2, isInt ? kIntTag : kStringTag);
+        if (isInt) {
+            sqlite3_bind_int64(s, 3, op.entry.intValue);
+        } else {
+            bindText(s, 3, op.entry.stringValue);
+        }
+    }
+    return sqlite3_step(s) == SQLITE_DONE;
+}
+
+void PreferenceStore::write(Op op) {
+    const std::string what = op.kind == Op::Set      ? "writing " + ts::quoted(op.entry.key)
+                             : op.kind == Op::Delete ? "deleting " + ts::quoted(op.entry.key)
+                                                     : std::string("deleting all keys");
+    if (!saveProblem_.empty()) {
+        if (!apply(op)) fail(what);
+        pending_.push_back(std::move(op));
+        retryDue_ = true;
+        if (commit_ == PrefCommit::PerWrite) retrySaving();
+        return;
+    }
     beforeWrite();
-    StmtScope scope(set_);
-    bindText(set_, 1, key);
-    bindText(set_, 2, kIntTag);
-    sqlite3_bind_int64(set_, 3, value);
-    if (sqlite3_step(set_) != SQLITE_DONE) fail("writing " + quoted(key));
+    if (!apply(op)) {
+        if (file_.empty()) {
+            fail(what);
+            return;
+        }
+        const std::string reason = what + " failed: " + sqlite3_errmsg(db_);
+        pending_.push_back(std::move(op));
+        stopSaving(reason);
+        return;
+    }
+    // Inside a batch the write is only safe once the batch commits.
+    if (!sqlite3_get_autocommit(db_)) pending_.push_back(std::move(op));
+}
+
+// The file refused a write: carry on from a memory copy of what it holds plus the writes it missed.
+void PreferenceStore::stopSaving(std::string reason) {
+    if (!sqlite3_get_autocommit(db_)) {
+        StmtScope scope(rollback_);
+        sqlite3_step(rollback_);
+    }
+    auto copy = openInMemory(commit_);
+    if (!copy) return;  // out of memory: stay on the file and keep trying it
+    std::string readError;
+    if (copyDatabase(db_, copy->db_, &readError)) {
+        copy->finalizeAll();
+        if (!copy->prepareAll(&readError)) {
+            copy = openInMemory(commit_);
+            if (!copy) return;
+        }
+    }
+    if (!readError.empty()) logLine("Preferences: cannot read " + file_.string() + ": " + readError);
+    swapConnection(*copy);
+    for (const Op& op : pending_) apply(op);
+    saveProblem_ = std::move(reason);
+    retryDue_ = false;
+    logLine("Progress cannot be saved: " + saveProblem_);
+}
+
+// Replays the missed writes onto a fresh connection in one transaction; only when all of them land
+// does the store move back onto the file.
+void PreferenceStore::retrySaving() {
+    retryDue_ = false;
+    std::string why;
+    // No waiting on a lock here: the game must not stall on every write while the file is busy.
+    auto disk = openWithTimeout(file_, &why, commit_, nullptr, 0);
+    if (!disk) return;
+    bool ok = [&] {
+        StmtScope b(disk->begin_);
+        return sqlite3_step(disk->begin_) == SQLITE_DONE;
+    }();
+    for (size_t i = 0; ok && i < pending_.size(); ++i) ok = disk->apply(pending_[i]);
+    if (ok) {
+        StmtScope c(disk->commitStmt_);
+        ok = sqlite3_step(disk->commitStmt_) == SQLITE_DONE;
+    }
+    if (!ok) {
+        if (!sqlite3_get_autocommit(disk->db_)) {
+            StmtScope r(disk->rollback_);
+            sqlite3_step(disk->rollback_);
+        }
+        return;
+    }
+    sqlite3_busy_timeout(disk->db_, 2000);
+    swapConnection(*disk);
+    pending_.clear();
+    saveProblem_.clear();
+    logLine("Preferences: saving to " + file_.string() + " again");
+}
+
+void PreferenceStore::setInt(std::string_view key, int32_t value) {
+    write({Op::Set, {std::string(key), PrefType::Int, value, {}}});
 }
 
 void PreferenceStore::setString(std::string_view key, std::string_view value) {
-    beforeWrite();
-    StmtScope scope(set_);
-    bindText(set_, 1, key);
-    bindText(set_, 2, kStringTag);
-    bindText(set_, 3, value);
-    if (sqlite3_step(set_) != SQLITE_DONE) fail("writing " + quoted(key));
+    write({Op::Set, {std::string(key), PrefType::String, 0, std::string(value)}});
 }
 
 bool PreferenceStore::hasKey(std::string_view key) {
@@ -254,16 +475,11 @@ bool PreferenceStore::hasKey(std::string_view key) {
 }
 
 void PreferenceStore::deleteKey(std::string_view key) {
-    beforeWrite();
-    StmtScope scope(del_);
-    bindText(del_, 1, key);
-    if (sqlite3_step(del_) != SQLITE_DONE) fail("deleting " + quoted(key));
+    write({Op::Delete, {std::string(key), PrefType::Int, 0, {}}});
 }
 
 void PreferenceStore::deleteAll() {
-    beforeWrite();
-    StmtScope scope(delAll_);
-    if (sqlite3_step(delAll_) != SQLITE_DONE) fail("deleting all keys");
+    write({Op::DeleteAll, {}});
 }
 
 // Columns firstCol and firstCol + 1 hold the type tag and the value.
@@ -304,10 +520,25 @@ std::optional<PreferenceStore::Entry> PreferenceStore::find(std::string_view key
 }
 
 void PreferenceStore::flush() {
+    if (!saveProblem_.empty()) {
+        if (retryDue_) retrySaving();
+        return;
+    }
     if (sqlite3_get_autocommit(db_)) return;
-    StmtScope scope(commitStmt_);
-    // On failure the transaction stays open and the next flush tries again.
-    if (sqlite3_step(commitStmt_) != SQLITE_DONE) fail("committing");
+    std::string why;
+    {
+        StmtScope scope(commitStmt_);  // closed before the connection may change
+        if (sqlite3_step(commitStmt_) == SQLITE_DONE) {
+            pending_.clear();
+            return;
+        }
+        why = std::string("committing failed: ") + sqlite3_errmsg(db_);
+    }
+    if (file_.empty()) {
+        logLine("Preferences: " + why);
+    } else {
+        stopSaving(why);
+    }
 }
 
 std::filesystem::path prefsFile() {

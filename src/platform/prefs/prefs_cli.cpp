@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -57,15 +58,31 @@ std::string escaped(std::string_view s) {
     return out;
 }
 
-std::unique_ptr<PreferenceStore> openStore(std::ostream& err) {
-    if (auto problem = ensureDataFolder()) {
-        err << "prefs: " << *problem << '\n';
+enum class Access { Read, Write };
+
+// Reading works on whatever of the file can be read (a read-only data folder, a locked file); a
+// damaged file is left for the game to set aside.
+std::unique_ptr<PreferenceStore> openStore(std::ostream& err, Access access) {
+    const auto folderProblem = ensureDataFolder();
+    if (folderProblem && (access == Access::Write || !std::filesystem::is_directory(dataFolder()))) {
+        err << "prefs: " << *folderProblem << '\n';
         return nullptr;
     }
     std::string error;
-    auto store = PreferenceStore::open(prefsFile(), &error);
+    PrefOpenFailure failure = PrefOpenFailure::None;
+    auto store = PreferenceStore::open(prefsFile(), &error, PrefCommit::PerWrite, &failure);
+    if (!store && access == Access::Read && failure == PrefOpenFailure::Unavailable) {
+        store = PreferenceStore::openUnsaved(prefsFile(), error);
+    }
     if (!store) err << "prefs: cannot open preferences: " << error << '\n';
     return store;
+}
+
+// A write that did not reach the file is a failed command, even though the store kept it in memory.
+int saveStatus(const PreferenceStore& store, std::ostream& err) {
+    if (store.saveProblem().empty()) return 0;
+    err << "prefs: not saved: " << store.saveProblem() << '\n';
+    return 1;
 }
 
 int usageError(std::ostream& err, std::string_view message) {
@@ -86,11 +103,11 @@ int runPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     if (cmd == "list" || cmd == "reset") {
         if (n != 1) return usageError(err, cmd + " takes no arguments");
-        auto store = openStore(err);
+        auto store = openStore(err, cmd == "reset" ? Access::Write : Access::Read);
         if (!store) return 1;
         if (cmd == "reset") {
             store->deleteAll();
-            return 0;
+            return saveStatus(*store, err);
         }
         for (const auto& e : store->list()) {
             out << escaped(e.key) << '\t' << prefTypeName(e.type) << '\t'
@@ -100,7 +117,7 @@ int runPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     if (cmd == "get") {
         if (n != 2) return usageError(err, "get needs exactly one KEY");
-        auto store = openStore(err);
+        auto store = openStore(err, Access::Read);
         if (!store) return 1;
         const std::string& key = args[1];
         const auto e = store->find(key);
@@ -125,14 +142,14 @@ int runPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
                 return 2;
             }
         }
-        auto store = openStore(err);
+        auto store = openStore(err, Access::Write);
         if (!store) return 1;
         if (number) {
             store->setInt(key, *number);
         } else {
             store->setString(key, value);
         }
-        return 0;
+        return saveStatus(*store, err);
     }
     return usageError(err, "unknown command \"" + cmd + "\"");
 }

@@ -7,8 +7,9 @@
 namespace ts {
 
 // args are the words after "prefs": list | get KEY | set KEY VALUE [--string] | reset | --help.
-// Works on prefsFile(), creating the data folder when needed. Returns the exit status: 0 on success,
-// 1 when the store cannot be opened or a key is absent, 2 for a bad command line.
+// Works on prefsFile(), creating the data folder when needed; list and get also read a file that
+// cannot be written. Returns the exit status: 0 on success, 1 when the store cannot be opened, a
+// write did not reach the file or a key is absent, 2 for a bad command line.
 int runPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace ts

@@ -264,10 +264,12 @@ size_t pageSize(const fs::path& p) {
 }
 
 TEST_F(Prefs, UnusableFilesAreRefusedWithAReason) {
+    using ts::PrefOpenFailure;
     struct Case {
         const char* name;
         std::function<fs::path(const fs::path& dir)> make;
         std::vector<std::string> reasonHasOneOf;
+        PrefOpenFailure failure;  // only a damaged file may be set aside
     };
     const Case cases[] = {
         {"text file",
@@ -275,10 +277,12 @@ TEST_F(Prefs, UnusableFilesAreRefusedWithAReason) {
              writeBytes(d / "text.sqlite", std::string(5000, 'x') + "\nnot a database at all\n");
              return d / "text.sqlite";
          },
-         {"not a database"}},
+         {"not a database"},
+         PrefOpenFailure::Damaged},
         {"missing folder",
          [](const fs::path& d) { return d / "no" / "such" / "preferences.sqlite"; },
-         {"unable to open"}},
+         {"unable to open"},
+         PrefOpenFailure::Unavailable},
         {"wrecked page",
          [](const fs::path& d) {
              const fs::path p = fullStore(d / "wrecked.sqlite");
@@ -286,7 +290,8 @@ TEST_F(Prefs, UnusableFilesAreRefusedWithAReason) {
                         static_cast<std::streamoff>(fs::file_size(p) / 2));
              return p;
          },
-         {"malformed"}},
+         {"malformed"},
+         PrefOpenFailure::Damaged},
         {"bad cell pointers",
          [](const fs::path& d) {
              // Readable pages whose cells point outside them: only the integrity check at open sees it.
@@ -294,7 +299,8 @@ TEST_F(Prefs, UnusableFilesAreRefusedWithAReason) {
              writeBytes(p, "\x5a\x5a\x5a\x5a", static_cast<std::streamoff>(2 * pageSize(p) + 8));
              return p;
          },
-         {"damaged database: "}},
+         {"damaged database: "},
+         PrefOpenFailure::Damaged},
         {"foreign prefs table",
          [](const fs::path& d) {
              const fs::path p = d / "foreign.sqlite";
@@ -304,13 +310,16 @@ TEST_F(Prefs, UnusableFilesAreRefusedWithAReason) {
              sqlite3_close(db);
              return p;
          },
-         {"unusable prefs table"}},
+         {"unusable prefs table"},
+         PrefOpenFailure::Unavailable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path p = c.make(dir_);
         std::string error;
-        EXPECT_EQ(PreferenceStore::open(p, &error), nullptr);
+        PrefOpenFailure failure = PrefOpenFailure::None;
+        EXPECT_EQ(PreferenceStore::open(p, &error, PrefCommit::PerWrite, &failure), nullptr);
+        EXPECT_EQ(failure, c.failure);
         EXPECT_NE(error.find(p.string()), std::string::npos) << error;
         bool hasReason = false;
         for (const auto& r : c.reasonHasOneOf) hasReason |= error.find(r) != std::string::npos;
@@ -318,6 +327,161 @@ TEST_F(Prefs, UnusableFilesAreRefusedWithAReason) {
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         EXPECT_EQ(PreferenceStore::open(p, nullptr), nullptr);  // no error slot: still no crash
     }
+}
+
+// Makes the store's file (and maybe its folder) unwritable for this process: by mode bits, and as
+// root, whom mode bits do not stop, by acting as another user as the issue's own reproduction did.
+class ReadOnly {
+  public:
+    ReadOnly(const fs::path& file, bool folderToo) : file_(file), dir_(file.parent_path()) {
+        fs::permissions(dir_, folderToo ? fs::perms(0555) : fs::perms(0777));
+        fs::permissions(file_, fs::perms(0444));
+        if (::geteuid() == 0) asOther_ = ::seteuid(65534) == 0;
+    }
+    ~ReadOnly() { lift(); }
+    void lift() {
+        if (asOther_ && ::seteuid(0) == 0) asOther_ = false;
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms(0755), ec);
+        fs::permissions(file_, fs::perms(0644), ec);
+    }
+
+  private:
+    fs::path file_, dir_;
+    bool asOther_ = false;
+};
+
+constexpr std::string_view kNotSaved = "Progress cannot be saved: ";
+
+int notSavedLines(const ts::LogCapture& log) {
+    return static_cast<int>(std::count_if(log.lines().begin(), log.lines().end(),
+                                          [](const std::string& l) { return l.starts_with(kNotSaved); }));
+}
+
+bool anyBadCopy(const fs::path& dir) {
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().filename().string().find(".bad") != std::string::npos) return true;
+    }
+    return false;
+}
+
+TEST_F(Prefs, ReadOnlyStoreKeepsStoredValuesAndNewOnesUntilItCanSave) {
+    struct Case {
+        const char* name;
+        bool folderToo;
+        PrefCommit mode;
+    };
+    const Case cases[] = {
+        {"read-only file", false, PrefCommit::PerWrite},
+        {"read-only file and folder", true, PrefCommit::PerWrite},
+        {"read-only file and folder, batched", true, PrefCommit::Batched},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        {
+            auto seed = openFile();
+            seed->setInt("Cash", 500);
+            seed->setString("Mode", "Villagemode");
+            seed->setInt("Old", 1);
+        }
+        ReadOnly guard(file_, c.folderToo);
+        ts::LogCapture log;
+        auto s = PreferenceStore::openOrRecover(file_, c.mode);
+        ASSERT_TRUE(s);
+        EXPECT_NE(s->saveProblem().find("read-only"), std::string::npos) << s->saveProblem();
+        EXPECT_EQ(notSavedLines(log), 1);
+        EXPECT_EQ(s->getInt("Cash"), 500);
+        EXPECT_EQ(s->getString("Mode"), "Villagemode");
+
+        s->setInt("Cash", 700);
+        s->setString("Weather", "Snow");
+        s->deleteKey("Old");
+        s->flush();
+        EXPECT_EQ(s->getInt("Cash"), 700);
+        EXPECT_EQ(s->getString("Weather"), "Snow");
+        EXPECT_FALSE(s->hasKey("Old"));
+        EXPECT_FALSE(s->saveProblem().empty());
+        EXPECT_EQ(notSavedLines(log), 1);  // told once, not on every write
+        EXPECT_FALSE(anyBadCopy(dir_));
+
+        guard.lift();
+        s->setInt("Level", 2);  // the next write finds the file writable and saves everything
+        s->flush();
+        EXPECT_EQ(s->saveProblem(), "");
+        s.reset();
+        const auto back = openFile();
+        ASSERT_TRUE(back);
+        const std::vector<PreferenceStore::Entry> expected = {
+            {"Cash", PrefType::Int, 700, ""},
+            {"Level", PrefType::Int, 2, ""},
+            {"Mode", PrefType::String, 0, "Villagemode"},
+            {"Weather", PrefType::String, 0, "Snow"},
+        };
+        EXPECT_EQ(back->list(), expected);
+    }
+}
+
+TEST_F(Prefs, WritesToALockedDatabaseWaitInMemoryAndLandWhenItIsFree) {
+    {
+        auto seed = openFile();
+        seed->setInt("Cash", 500);
+        seed->setInt("Old", 1);
+    }
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    ts::LogCapture log;
+    auto s = PreferenceStore::openOrRecover(file_);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->getInt("Cash"), 500);  // a WAL file stays readable under another writer
+    s->setInt("Cash", 600);             // waits out the busy timeout, then keeps the value in memory
+    EXPECT_NE(s->saveProblem().find("locked"), std::string::npos) << s->saveProblem();
+    s->deleteKey("Old");
+    s->setInt("Gold", 3);
+    EXPECT_EQ(s->getInt("Cash"), 600);
+    EXPECT_FALSE(s->hasKey("Old"));
+    EXPECT_EQ(notSavedLines(log), 1);
+
+    ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(holder);
+    s->setInt("Level", 4);
+    EXPECT_EQ(s->saveProblem(), "");
+    s.reset();
+    const auto back = openFile();
+    EXPECT_EQ(back->getInt("Cash"), 600);
+    EXPECT_EQ(back->getInt("Gold"), 3);
+    EXPECT_EQ(back->getInt("Level"), 4);
+    EXPECT_FALSE(back->hasKey("Old"));
+    EXPECT_FALSE(anyBadCopy(dir_));
+}
+
+std::string fileText(const fs::path& p) {
+    return ts::readWholeFile(p).value_or("<missing>");
+}
+
+TEST_F(Prefs, DamagedFilesAreSetAsideWithoutOverwritingEarlierCopies) {
+    writeBytes(dir_ / "preferences.sqlite.bad", "earlier rescue copy");
+    const std::string junk = std::string(5000, 'x') + "\n";
+    for (const char* aside : {"preferences.sqlite.bad.1", "preferences.sqlite.bad.2"}) {
+        SCOPED_TRACE(aside);
+        writeBytes(file_, junk);
+        ts::LogCapture log;
+        auto s = PreferenceStore::openOrRecover(file_);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->saveProblem(), "");
+        EXPECT_EQ(notSavedLines(log), 0);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find(aside), std::string::npos) << log.lines()[0];
+        s->setInt("Cash", 5);  // the fresh file saves
+        s.reset();
+        EXPECT_EQ(openFile()->getInt("Cash"), 5);
+        EXPECT_EQ(fileText(dir_ / aside), junk);
+        fs::remove(file_);
+    }
+    EXPECT_EQ(fileText(dir_ / "preferences.sqlite.bad"), "earlier rescue copy");
 }
 
 TEST_F(Prefs, ProcessWideStoreDefaultsToMemoryAndCanBeReplaced) {
@@ -439,6 +603,43 @@ TEST_F(PrefsCli, HelpAndUnusableDataFolder) {
     const Result r = run({"list"});
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(r.err.empty());
+}
+
+TEST_F(PrefsCli, ReadsWhatItCannotWriteAndFailsWritesThatDoNotLand) {
+    ASSERT_EQ(run({"set", "Cash", "250"}).status, 0);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string outIs, errHas;
+    };
+    const Case readOnly[] = {
+        {{"get", "Cash"}, 0, "250\n", ""},  {{"list"}, 0, "Cash\tint\t250\n", ""},
+        {{"get", "Gold"}, 1, "", "no key"}, {{"set", "Cash", "9"}, 1, "", "read-only"},
+        {{"reset"}, 1, "", "read-only"},
+    };
+    const Case locked[] = {
+        {{"get", "Cash"}, 0, "250\n", ""},
+        {{"set", "Cash", "9"}, 1, "", "locked"},
+    };
+    const auto check = [this](const Case& c) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, c.outIs);
+        EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+    };
+    {
+        ReadOnly guard(ts::prefsFile(), true);
+        for (const Case& c : readOnly) check(c);
+    }
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(ts::prefsFile().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const Case& c : locked) check(c);
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(run({"get", "Cash"}).out, "250\n");  // no failed write touched the value
+    EXPECT_EQ(run({"set", "Cash", "9"}).status, 0);
 }
 
 TEST(PreferenceKeys, PlayModesSelectDifficultyCounterAndScene) {
