@@ -109,6 +109,13 @@ int format(const std::vector<std::string>& files, bool checkOnly, std::ostream& 
 
 int runDataCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     registerAllComponents();
+    // Without it, check would pass on no scenes at all.
+    if (!args.empty() && args[0] != "format") {
+        if (auto missing = missingGameData()) {
+            err << "tightspot: " << *missing << "\n";
+            return 2;
+        }
+    }
     if (args.size() == 1 && args[0] == "check") return check(out, err);
     if (args.size() == 2 && args[0] == "expand") return expand(args[1], out, err);
     if (args.size() >= 2 && args[0] == "format") {

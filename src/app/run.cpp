@@ -1,7 +1,10 @@
 #include "app/run.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -45,7 +48,8 @@ const char* kUsage = R"(Usage: tightspot [options]
        tightspot data check | expand SCENE | format [--check] FILE...
        tightspot <command> --help
 
-Plays Tight Spot. Without a display it runs headless.
+Plays Tight Spot. Without a display it runs headless. --data-dir and --seed may stand before or
+after a command.
 
 Options:
   --headless          run without a window, on the deterministic clock (1/60 s frames)
@@ -56,12 +60,34 @@ Options:
   --data-dir DIR      keep preferences and saves in DIR (default: $XDG_DATA_HOME/tightspot)
   --seed N            seed of the game's random numbers (default: 1)
   --screenshot PATH   render --frames N frames (default 60) in the window, then write a PNG
-  --size WxH          the window's size in pixels (default 1280x720; 720x1280 is a phone held
-                      upright); headless runs lay out the UI for this size too
+  --window WxH        the window's size in pixels (default 1280x720; 720x1280 is a phone held
+                      upright); headless runs lay out the UI for this size too (also: --size)
+  --fullscreen        fill the screen (F11 toggles it while playing)
   --autopilot         let the autopilot close the start panel and park the car in every level scene
   --list-scenes       print the names of the scenes that can be loaded
+  --version           print the version
   --help              show this help
+
+Game data (scenes, templates) is read from $TIGHTSPOT_DATA when set.
 )";
+
+// The usage text and the scenes this install ships, so --scene needs no guessing.
+std::string usage() {
+    std::string text = kUsage;
+    if (auto missing = missingGameData()) return text + "\nScenes: none, " + *missing + "\n";
+    const auto names = JsonSceneSource(gameDataFolder() / "scenes").sceneNames();
+    text += "\nScenes (--scene NAME):\n";
+    std::string line = " ";
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string item = " " + names[i] + (i + 1 < names.size() ? "," : "");
+        if (line.size() + item.size() > 100) {
+            text += line + "\n";
+            line = " ";
+        }
+        line += item;
+    }
+    return text + line + "\n";
+}
 
 template <class T>
 bool parseNumber(const std::string& s, T& out);
@@ -72,8 +98,8 @@ struct Options {
     long long frames = -1;
     double seconds = -1;
     std::string inputFile;
-    std::string dataDir;
     unsigned long long seed = 1;
+    bool fullscreen = false;
     bool listScenes = false;
     std::string screenshot;
     bool autopilot = false;
@@ -100,7 +126,23 @@ void openPreferences() {
     installPrefs(PreferenceStore::openOrRecover(prefsFile()));
 }
 
+// Why a screenshot could not be written to `path`, found before any frame is spent on it.
+std::optional<std::string> cannotWrite(const std::filesystem::path& path) {
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(path, ec);
+    errno = 0;
+    std::FILE* f = std::fopen(path.c_str(), "ab");  // appending leaves an earlier picture alone
+    if (!f) return std::string(std::strerror(errno));
+    std::fclose(f);
+    if (!existed) std::filesystem::remove(path, ec);
+    return std::nullopt;
+}
+
 int runGame(const Options& o, std::ostream& out, std::ostream& err) {
+    if (auto missing = missingGameData()) {
+        err << "tightspot: " << *missing << "\n";
+        return 2;
+    }
     JsonSceneSource source(gameDataFolder() / "scenes");
     if (o.listScenes) {
         for (auto& n : source.sceneNames()) out << n << "\n";
@@ -125,7 +167,6 @@ int runGame(const Options& o, std::ostream& out, std::ostream& err) {
         }
         player.emplace(std::move(*script));
     }
-    if (!o.dataDir.empty()) setDataFolder(o.dataDir);
     if (auto e = ensureDataFolder()) {
         err << "tightspot: " << *e << "\n";
         return 2;
@@ -133,6 +174,12 @@ int runGame(const Options& o, std::ostream& out, std::ostream& err) {
     if (!o.screenshot.empty() && o.headless) {
         err << "tightspot: --screenshot needs the window; drop --headless\n";
         return 2;
+    }
+    if (!o.screenshot.empty()) {
+        if (auto why = cannotWrite(o.screenshot)) {
+            err << "tightspot: cannot write the screenshot " << o.screenshot << ": " << *why << "\n";
+            return 2;
+        }
     }
     setLogConsole(LogConsole::Stdout);
     setLogFile(dataFolder() / "tightspot.log");
@@ -182,6 +229,7 @@ int runGame(const Options& o, std::ostream& out, std::ostream& err) {
             run.script = player ? &*player : nullptr;
             run.width = o.width;
             run.height = o.height;
+            run.fullscreen = o.fullscreen;
             const int status = g_windowLoop(engine, run, &why);
             if (status >= 0) {
                 prefs().flush();
@@ -212,22 +260,53 @@ int runGame(const Options& o, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
+// Options that mean the same to the game and to every command, so they may stand anywhere.
+struct GlobalOptions {
+    std::string dataDir;
+    unsigned long long seed = 1;
+};
+
+// Moves the global options out of args into g; false after an error line.
+bool takeGlobalOptions(std::vector<std::string>& args, GlobalOptions& g, std::ostream& err) {
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a != "--data-dir" && a != "--seed") {
+            rest.push_back(a);
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            err << "tightspot: " << a << " needs a value\n";
+            return false;
+        }
+        const std::string& v = args[++i];
+        if (a == "--data-dir") {
+            g.dataDir = v;
+        } else if (!parseNumber(v, g.seed)) {
+            err << "tightspot: --seed needs a whole number, not \"" << v << "\"\n";
+            return false;
+        }
+    }
+    args = std::move(rest);
+    return true;
+}
+
 }  // namespace
 
-int runTightSpot(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (!args.empty() && args[0] == "data") return runDataCommand({args.begin() + 1, args.end()}, out, err);
-    if (!args.empty() && (args[0] == "prefs" || args[0] == "vehicles")) {
-        std::vector<std::string> rest(args.begin() + 1, args.end());
-        // --data-dir may follow the command as well.
-        for (size_t i = 0; i + 1 < rest.size(); ++i)
-            if (rest[i] == "--data-dir") {
-                setDataFolder(rest[i + 1]);
-                rest.erase(rest.begin() + static_cast<long>(i), rest.begin() + static_cast<long>(i) + 2);
-                break;
-            }
-        return args[0] == "prefs" ? runPrefsCommand(rest, out, err) : runVehiclesCommand(rest, out, err);
+int runTightSpot(const std::vector<std::string>& commandLine, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> args = commandLine;
+    GlobalOptions global;
+    if (!takeGlobalOptions(args, global, err)) return 2;
+    // Always set, so a run without --data-dir never inherits an earlier run's folder.
+    setDataFolder(global.dataDir);
+    if (!args.empty()) {
+        const std::vector<std::string> rest(args.begin() + 1, args.end());
+        if (args[0] == "data") return runDataCommand(rest, out, err);
+        if (args[0] == "prefs") return runPrefsCommand(rest, out, err);
+        if (args[0] == "vehicles") return runVehiclesCommand(rest, out, err);
     }
     Options o;
+    o.seed = global.seed;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const auto value = [&](std::string& into) {
@@ -240,10 +319,15 @@ int runTightSpot(const std::vector<std::string>& args, std::ostream& out, std::o
         };
         std::string v;
         if (a == "--help" || a == "-h") {
-            out << kUsage;
+            out << usage();
+            return 0;
+        } else if (a == "--version") {
+            out << "tightspot " << TS_VERSION << "\n";
             return 0;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
         } else if (a == "--autopilot") {
             o.autopilot = true;
         } else if (a == "--list-scenes") {
@@ -252,16 +336,15 @@ int runTightSpot(const std::vector<std::string>& args, std::ostream& out, std::o
             if (!value(o.scene)) return 2;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return 2;
-        } else if (a == "--size") {
+        } else if (a == "--window" || a == "--size") {
             if (!value(v)) return 2;
             if (!parseSize(v, o.width, o.height)) {
-                err << "tightspot: --size needs WIDTHxHEIGHT in pixels (64 to 16384), not \"" << v << "\"\n";
+                err << "tightspot: " << a << " needs WIDTHxHEIGHT in pixels (64 to 16384), not \"" << v
+                    << "\"\n";
                 return 2;
             }
         } else if (a == "--input") {
             if (!value(o.inputFile)) return 2;
-        } else if (a == "--data-dir") {
-            if (!value(o.dataDir)) return 2;
         } else if (a == "--frames") {
             if (!value(v)) return 2;
             if (!parseNumber(v, o.frames) || o.frames < 0) {
@@ -274,12 +357,6 @@ int runTightSpot(const std::vector<std::string>& args, std::ostream& out, std::o
             o.seconds = std::strtod(v.c_str(), &end);
             if (v.empty() || *end || !(o.seconds >= 0) || !std::isfinite(o.seconds)) {
                 err << "tightspot: --seconds needs a number of seconds, not \"" << v << "\"\n";
-                return 2;
-            }
-        } else if (a == "--seed") {
-            if (!value(v)) return 2;
-            if (!parseNumber(v, o.seed)) {
-                err << "tightspot: --seed needs a whole number, not \"" << v << "\"\n";
                 return 2;
             }
         } else {

@@ -21,6 +21,7 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
     gfx::WindowConfig config;
     config.width = run.width;
     config.height = run.height;
+    config.fullscreen = run.fullscreen;
     auto window = gfx::Window::create(config, noWindow);
     if (!window) return -1;
     auto renderer = gfx::Renderer::create(noWindow);

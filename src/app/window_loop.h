@@ -15,6 +15,7 @@ struct WindowRun {
     bool fixedClock = false;           // 1/60 s frames instead of the real clock (screenshots, scripts)
     InputScriptPlayer* script = nullptr;
     int width = 1280, height = 720;  // the window's size in pixels
+    bool fullscreen = false;         // fills the screen; F11 still toggles it
 };
 
 // Returns the exit status, or -1 with the reason when no window can be opened.

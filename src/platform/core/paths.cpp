@@ -41,6 +41,14 @@ std::filesystem::path gameDataFolder() {
     return TS_DATA_DIR;
 }
 
+std::optional<std::string> missingGameData() {
+    const auto dir = gameDataFolder();
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir / "scenes", ec)) return std::nullopt;
+    return "no game data in " + dir.string() +
+           " (it has no scenes folder); set TIGHTSPOT_DATA to the game's data folder";
+}
+
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;

@@ -15,6 +15,8 @@ std::optional<std::string> ensureDataFolder();
 
 // Read-only game data (scenes, fonts): TIGHTSPOT_DATA when set, else the build's data folder.
 std::filesystem::path gameDataFolder();
+// Why gameDataFolder() holds no game (naming TIGHTSPOT_DATA, the way to point at one), or nothing.
+std::optional<std::string> missingGameData();
 
 // A whole file's bytes, or nothing when it cannot be read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);

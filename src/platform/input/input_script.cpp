@@ -1,6 +1,6 @@
 #include "platform/input/input_script.h"
 
-#include <algorithm>
+#include <cctype>
 #include <sstream>
 
 #include "platform/core/log.h"
@@ -107,10 +107,13 @@ std::optional<InputScript> parseInputScript(const std::string& text, std::string
         std::string extra;
         if (e.kind != ScriptEvent::Click && e.kind != ScriptEvent::Type && (ls >> extra))
             return fail("unexpected '" + extra + "'");
+        // A line out of order is almost always a typo in its time; sorting it would hide that.
+        if (!script.events.empty() && e.time < script.events.back().time)
+            return fail("time " + formatSeconds(e.time) + " goes back before line " +
+                        std::to_string(script.events.back().line) + "'s " +
+                        formatSeconds(script.events.back().time));
         script.events.push_back(std::move(e));
     }
-    std::stable_sort(script.events.begin(), script.events.end(),
-                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });
     // A pad that is not plugged in sends nothing: such a line would silently do nothing.
     bool connected = false;
     for (const ScriptEvent& e : script.events) {

@@ -1,6 +1,6 @@
 #pragma once
 // Scripted input for headless runs and tests. One event per line, times in real seconds since the
-// start of the run, '#' starts a comment:
+// start of the run and never going back (equal times keep their order), '#' starts a comment:
 //
 //   0.5  press Return       key down (names as in keys.h: Return, Escape, Left, Up, Space, W, ...)
 //   0.9  release Return     key up
@@ -55,7 +55,7 @@ struct ScriptEvent {
 };
 
 struct InputScript {
-    std::vector<ScriptEvent> events;  // sorted by time, stable
+    std::vector<ScriptEvent> events;  // in file order, which is time order
 };
 
 // Parses a script; on error returns nothing and sets `error` to "line N: what".

@@ -5,21 +5,25 @@
 namespace ts {
 namespace {
 
-TEST(InputScript, ParsesEveryActionAndSortsByTime) {
+TEST(InputScript, ParsesEveryActionInFileOrder) {
     std::string error;
     auto s = parseInputScript(
-        "# warm-up\n2 click Start Button  \n0.5 press Up\n1 tap Escape\n"
-        "1.5 down 10 20 2\n1.6 move 30 40\n3 tilt -0.5\n4 type hello world\n0.7 release Up\n",
+        "# warm-up\n0.5 press Up\n0.7 release Up\n1 tap Escape\n"
+        "1.5 down 10 20 2\n1.6 move 30 40\n2 click Start Button  \n3 tilt -0.5\n3 type hello world\n",
         &error);
     ASSERT_TRUE(s) << error;
     ASSERT_EQ(s->events.size(), 8u);
     EXPECT_EQ(s->events[0].kind, ScriptEvent::Press);
     EXPECT_EQ(s->events[0].key, Key::Up);
+    EXPECT_EQ(s->events[0].line, 2);
     EXPECT_EQ(s->events[1].kind, ScriptEvent::Release);
     EXPECT_EQ(s->events[3].pointer, 2);
     EXPECT_EQ(s->events[3].position, glm::vec2(10, 20));
     EXPECT_EQ(s->events[5].text, "Start Button");
+    // Equal times stay in the order they were written.
+    EXPECT_EQ(s->events[6].kind, ScriptEvent::Tilt);
     EXPECT_FLOAT_EQ(s->events[6].value, -0.5f);
+    EXPECT_EQ(s->events[7].kind, ScriptEvent::Type);
     EXPECT_EQ(s->events[7].text, "hello world");
 }
 
@@ -32,6 +36,8 @@ TEST(InputScript, ErrorsNameTheLine) {
         {"1 tilt 3", "line 1: tilt needs a value in -1..1"},
         {"1 press Up now", "line 1: unexpected 'now'"},
         {"-1 press Up", "line 1: bad time '-1'"},
+        {"2 click Start\n# later\n0.5 press Up", "line 3: time 0.5 s goes back before line 1's 2 s"},
+        {"1 press Up\n1 release Up\n0.99 tap Escape", "line 3: time 0.99 s goes back before line 2's 1 s"},
     };
     for (auto& [text, expected] : cases) {
         std::string error;
@@ -86,9 +92,9 @@ TEST(InputScript, BadPadLinesNameTheLineAndTheFault) {
         {"0 pad connect\n1 pad tap", "line 2: unknown or missing pad button ''"},
         {"0 pad connect\n1 pad press A twice", "line 2: unexpected 'twice'"},
         {"0 pad connect now", "line 1: unexpected 'now'"},
-        // Pad input needs a pad plugged in at that time, whatever the order of the lines.
+        // Pad input needs a pad plugged in by then; a connect at the same time but written later is too late.
         {"1 pad press A\n2 pad connect", "line 1: no pad connected at 1 s"},
-        {"2 pad connect\n1 pad press A", "line 2: no pad connected at 1 s"},
+        {"1 pad press A\n1 pad connect", "line 1: no pad connected at 1 s"},
         {"0 pad connect\n1 pad disconnect\n2 pad tap B", "line 3: no pad connected at 2 s"},
     };
     for (auto& [text, expected] : cases) {
