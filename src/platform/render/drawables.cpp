@@ -33,17 +33,22 @@ void ParticleSystem::Awake() {
                                                          : EmitterSettings::sparks();
     if (rate >= 0.0f) s.rate = rate;
     *emitter_ = std::make_unique<ParticleEmitter>(s, static_cast<uint64_t>(seed));
+    drawn_ = false;
 }
 
 void ParticleSystem::OnDisable() {
     if (ParticleEmitter* e = emitter()) e->clear();
+    drawn_ = false;
 }
 
 void ParticleSystem::Burst(int count) {
-    if (ParticleEmitter* e = emitter()) e->burst(object().position(), count, object().up());
+    ParticleEmitter* e = emitter();
+    if (!e) return;
+    catchUp();  // sparks thrown while nobody looked age from their own moment on
+    e->burst(object().position(), count, object().up());
 }
 
-void ParticleSystem::LateUpdate() {
+void ParticleSystem::catchUp() {
     ParticleEmitter* e = emitter();
     if (!e) return;
     if (followCamera && e->settings().wrapAroundFollow) {
@@ -51,7 +56,13 @@ void ParticleSystem::LateUpdate() {
     } else {
         e->follow(object().position());
     }
-    e->update(time().deltaTime);
+    const double now = time().time;
+    if (!drawn_)
+        e->prewarm();
+    else
+        e->advance(static_cast<float>(now - drawnAt_));
+    drawn_ = true;
+    drawnAt_ = now;
 }
 
 void registerRenderComponents() {

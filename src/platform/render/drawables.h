@@ -80,7 +80,9 @@ class SpriteRenderer : public Component {
 
 enum class ParticleEffect { Rain = 0, Snow = 1, Sparks = 2 };
 
-// Weather or sparks. Weather follows the rendering camera; sparks come in bursts.
+// Weather or sparks. Weather follows the rendering camera; sparks come in bursts. Particles move
+// only when they are drawn: a headless run or a hidden effect costs nothing, and weather that comes
+// into view starts with a full volume.
 class ParticleSystem : public Component {
   public:
     ParticleEffect effect = ParticleEffect::Rain;
@@ -90,12 +92,16 @@ class ParticleSystem : public Component {
 
     void Burst(int count);
     ParticleEmitter* emitter() { return emitter_->get(); }
+    // Brings the particles up to the game time of now; the render list calls it for every drawn
+    // effect, any number of times a frame.
+    void catchUp();
     void Awake() override;
     void OnDisable() override;
-    void LateUpdate() override;
 
   private:
     NotCopied<std::unique_ptr<ParticleEmitter>> emitter_;  // a copy makes its own when it wakes
+    double drawnAt_ = 0;
+    bool drawn_ = false;  // false: the next catch-up fills the volume afresh
 };
 
 // Graphics quality levels, finest first; the renderer's preset for each is in renderer.cpp and the

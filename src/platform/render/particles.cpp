@@ -79,7 +79,9 @@ Particle ParticleEmitter::spawn(const glm::vec3& at) {
     p.size = rng_.uniform(s.sizeMin, s.sizeMax);
     p.colour = s.colour;
     p.life = s.lifeMax > s.lifeMin ? rng_.uniform(s.lifeMin, s.lifeMax) : s.lifeMin;
-    p.phase = rng_.uniform(0, 6.2831853f);
+    const float phase = rng_.uniform(0, 6.2831853f);  // drawn even without sway: the same seed, the same rain
+    if (s.sway > 0)
+        p.swayPhase = {std::cos(phase), std::sin(phase), std::cos(phase * 1.3f), std::sin(phase * 1.3f)};
     return p;
 }
 
@@ -98,15 +100,21 @@ void ParticleEmitter::update(float dt) {
     const EmitterSettings& s = settings_;
     time_ += dt;
     float damp = s.drag > 0 ? std::exp(-s.drag * dt) : 1.0f;
+    if (s.sway > 0) {
+        // sin(a + phase) and cos(b + 1.3 phase) by the angle sums: the emitter's angles once per
+        // step, the particle's phase from spawn. A pass of its own keeps the main loop lean for rain.
+        const float a = time_ * 1.7f, b = time_ * 1.3f;
+        const glm::vec4 swayX = glm::vec4(std::sin(a), std::cos(a), 0, 0) * (s.sway * dt);
+        const glm::vec4 swayZ = glm::vec4(0, 0, std::cos(b), -std::sin(b)) * (s.sway * dt);
+        for (Particle& p : particles_) {
+            p.position.x += glm::dot(swayX, p.swayPhase);
+            p.position.z += glm::dot(swayZ, p.swayPhase);
+        }
+    }
     for (Particle& p : particles_) {
         p.age += dt;
         p.velocity = (p.velocity + s.gravity * dt) * damp;
-        glm::vec3 v = p.velocity;
-        if (s.sway > 0) {
-            v.x += s.sway * std::sin(time_ * 1.7f + p.phase);
-            v.z += s.sway * std::cos(time_ * 1.3f + p.phase * 1.3f);
-        }
-        p.position += v * dt;
+        p.position += p.velocity * dt;
         if (s.wrapAroundFollow) {
             // Sideways drift and camera motion would empty the volume; fold particles back in.
             for (int axis : {0, 2}) {
@@ -134,6 +142,37 @@ void ParticleEmitter::update(float dt) {
         if (at.y < low) at.y = low + (centre_.y + s.halfExtent.y - low) * rng_.uniform(0, 1);
         particles_.push_back(spawn(at));
     }
+}
+
+float ParticleEmitter::settleTime() const {
+    const EmitterSettings& s = settings_;
+    float t = s.lifeMax;
+    // Weather also leaves through the bottom of its box; the slowest fall decides.
+    const float slowestFall = -s.velocity.y - s.velocityJitter.y;
+    if (s.wrapAroundFollow && s.gravity.y >= 0 && slowestFall > 0)
+        t = std::min(t, 2 * s.halfExtent.y / slowestFall);
+    return t;
+}
+
+void ParticleEmitter::prewarm() {
+    clear();
+    if (settings_.rate <= 0) return;
+    // Coarse steps are enough to reach the steady mix of ages, and cheap for a one-off; small
+    // enough that the batches born in one step do not die together visibly.
+    constexpr int kSteps = 48;
+    const float dt = settleTime() / kSteps;
+    for (int i = 0; i < kSteps; ++i) update(dt);
+}
+
+void ParticleEmitter::advance(float elapsed) {
+    if (!(elapsed > 0)) return;
+    if (elapsed >= settleTime()) {
+        prewarm();
+        return;
+    }
+    constexpr float kMaxStep = 1.0f / 20;
+    const int steps = static_cast<int>(std::ceil(elapsed / kMaxStep));
+    for (int i = 0; i < steps; ++i) update(elapsed / steps);
 }
 
 }  // namespace ts

@@ -28,8 +28,10 @@ struct Particle {
     float size = 0.05f;
     glm::vec4 colour{1};
     float age = 0;
-    float life = 1;   // seconds it lives in total; gone when age reaches it
-    float phase = 0;  // per-particle offset for snow sway
+    float life = 1;  // seconds it lives in total; gone when age reaches it
+    // cos and sin of the sway's per-particle phase offsets (x, then z), so a frame's sway is a few
+    // multiply-adds per particle instead of two trig calls.
+    glm::vec4 swayPhase{1, 0, 1, 0};
 };
 
 struct EmitterSettings {
@@ -64,7 +66,16 @@ class ParticleEmitter {
     void setRate(float perSecond) { settings_.rate = perSecond; }
     // Sparks: `count` particles at once from `at`, flying out around `direction` (any length).
     void burst(const glm::vec3& at, int count, const glm::vec3& direction = {0, 1, 0});
+    // One step of `dt` seconds.
     void update(float dt);
+    // `elapsed` seconds later, in steps short enough to keep the motion smooth. When every particle
+    // would have been replaced in that time the volume is filled afresh instead (see `prewarm`).
+    void advance(float elapsed);
+    // Clears and fills the volume as if it had been emitting for long: weather that appears starts
+    // full instead of raining down from the top of an empty box.
+    void prewarm();
+    // Seconds after which nothing emitted before is left and the volume looks as it always will.
+    float settleTime() const;
     void clear() { particles_.clear(); }
 
     std::span<const Particle> particles() const { return particles_; }

@@ -117,6 +117,7 @@ void world(Scene& scene, RenderResources& res, gfx::RenderList& out) {
     }
     for (ParticleSystem* p : scene.findComponents<ParticleSystem>()) {
         if (!p->isActiveAndEnabled() || !p->emitter()) continue;
+        p->catchUp();
         out.particles.push_back({p->emitter()->settings().look, p->emitter()->particles()});
     }
 }

@@ -1,6 +1,7 @@
 // The scene as the renderer sees it, built headless with fake GPU resources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "app/components.h"
@@ -234,4 +235,79 @@ TEST(SceneView, ACameraImageWithoutAViewToShowDrawsNothing) {
 }
 
 }  // namespace
+// Particles move only for a drawn effect: a headless run leaves them untouched, weather that comes
+// into view is already falling everywhere in its volume, and more walks in a frame do not step it again.
+TEST(SceneView, WeatherIsSimulatedOnlyWhenDrawnAndAppearsFull) {
+    Engine engine;
+    Scene& s =
+        uiScene(engine, R"({"name": "Snow", "components": [{"type": "ParticleSystem", "effect": "Snow"}]},
+        {"name": "Sparks", "components": [{"type": "ParticleSystem", "effect": "Sparks", "followCamera": false}]})");
+    SceneObject* snowObject = s.find("Snow");
+    auto* snow = snowObject->GetComponent<ParticleSystem>();
+    auto* sparks = s.find("Sparks")->GetComponent<ParticleSystem>();
+    ASSERT_TRUE(snow && snow->emitter() && sparks && sparks->emitter());
+    engine.runFrames(120, 1.0f / 60);
+    EXPECT_TRUE(snow->emitter()->particles().empty());
+
+    FakeResources res;
+    gfx::RenderList list;
+    buildRenderList(s, {1280, 720}, res, list);
+    ASSERT_EQ(list.particles.size(), 2u);
+    EXPECT_GT(list.particles[0].particles.size(), 2000u);
+    const std::vector<Particle> before(list.particles[0].particles.begin(),
+                                       list.particles[0].particles.end());
+    gfx::RenderList again;
+    buildRenderList(s, {1280, 720}, res, again);
+    ASSERT_EQ(again.particles[0].particles.size(), before.size());
+    EXPECT_EQ(again.particles[0].particles[0].position, before[0].position);
+
+    // Half a second on, every flake still there is half a second older and lower.
+    engine.runFrames(30, 1.0f / 60);
+    buildRenderList(s, {1280, 720}, res, list);
+    size_t kept = 0;
+    for (const Particle& p : list.particles[0].particles) {
+        auto was = std::find_if(before.begin(), before.end(),
+                                [&](const Particle& b) { return b.swayPhase == p.swayPhase; });
+        if (was == before.end()) continue;
+        ++kept;
+        EXPECT_NEAR(p.age, was->age + 0.5f, 1e-3f);
+        EXPECT_LT(p.position.y, was->position.y - 0.3f);
+    }
+    EXPECT_GT(kept, before.size() * 3 / 4);
+
+    // Hidden, it costs nothing and keeps nothing; shown again it is full at once.
+    snowObject->SetActive(false);
+    engine.runFrames(30, 1.0f / 60);
+    buildRenderList(s, {1280, 720}, res, list);
+    EXPECT_EQ(list.particles.size(), 1u);
+    EXPECT_TRUE(snow->emitter()->particles().empty());
+    snowObject->SetActive(true);
+    buildRenderList(s, {1280, 720}, res, list);
+    EXPECT_GT(snow->emitter()->particles().size(), 2000u);
+}
+
+// Sparks thrown while nobody drew them age from the moment they were thrown.
+TEST(SceneView, SparksThrownUndrawnAgeFromTheirBurst) {
+    Engine engine;
+    Scene& s = uiScene(
+        engine,
+        R"({"name": "Sparks", "components": [{"type": "ParticleSystem", "effect": "Sparks", "followCamera": false}]})");
+    auto* sparks = s.find("Sparks")->GetComponent<ParticleSystem>();
+    ASSERT_TRUE(sparks && sparks->emitter());
+    engine.runFrames(120, 1.0f / 60);
+    sparks->Burst(40);
+    engine.runFrames(12, 1.0f / 60);
+    FakeResources res;
+    gfx::RenderList list;
+    buildRenderList(s, {1280, 720}, res, list);
+    ASSERT_EQ(list.particles.size(), 1u);
+    ASSERT_FALSE(list.particles[0].particles.empty());
+    for (const Particle& p : list.particles[0].particles) EXPECT_NEAR(p.age, 0.2f, 1e-3f);
+
+    sparks->Burst(40);
+    engine.runFrames(60, 1.0f / 60);
+    buildRenderList(s, {1280, 720}, res, list);
+    EXPECT_TRUE(list.particles[0].particles.empty());
+}
+
 }  // namespace ts

@@ -1,0 +1,42 @@
+// Each city level (the argument) played headless by the autopilot from its start, as
+// `tightspot --headless --autopilot` runs it: 1/60 s frames, no window, nothing drawn. `rtf` is the
+// real-time factor, simulated seconds per second of wall time. Pin it to one core:
+//   taskset -c 3 level_bench
+#include <benchmark/benchmark.h>
+
+#include "app/components.h"
+#include "level/autopilot.h"
+#include "platform/core/engine.h"
+#include "platform/core/paths.h"
+#include "platform/data/scene_loader.h"
+#include "platform/prefs/prefs.h"
+#include "progress/preference_keys.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+void BM_CityHeadless(benchmark::State& state) {
+    ts::registerAllComponents();
+    ts::installPrefs(ts::PreferenceStore::openInMemory());
+    ts::prefs().setInt(ts::keys::Level, int(state.range(0)));
+    ts::JsonSceneSource source(ts::gameDataFolder() / "scenes");
+    ts::Engine engine;
+    engine.setSceneSource(&source);
+    auto loaded = ts::loadSceneFile(source.pathOf("Game Play City"), "Game Play City");
+    if (!loaded.errors.empty()) {
+        state.SkipWithError(loaded.message().c_str());
+        return;
+    }
+    loaded.scene->createObject("Autopilot").AddComponent<ts::Autopilot>();
+    engine.setScene(std::move(loaded.scene));
+    for (auto _ : state) engine.frame(kFrame);
+    state.counters["rtf"] =
+        benchmark::Counter(double(state.iterations()) * kFrame, benchmark::Counter::kIsRate);
+    ts::installPrefs(nullptr);
+}
+
+// 20 s of play: the start panel, the drive and the parking of every level.
+BENCHMARK(BM_CityHeadless)->DenseRange(1, 5)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(1200);
+
+}  // namespace
