@@ -36,8 +36,23 @@ std::optional<std::string> ensureDataFolder() {
     return std::nullopt;
 }
 
+namespace {
+// An installed game keeps its data in <prefix>/share/tightspot/data beside <prefix>/bin.
+std::filesystem::path installedGameData() {
+    static const std::filesystem::path found = [] {
+        std::error_code ec;
+        const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (ec) return std::filesystem::path();
+        const auto data = exe.parent_path().parent_path() / "share" / "tightspot" / "data";
+        return std::filesystem::is_directory(data / "scenes", ec) ? data : std::filesystem::path();
+    }();
+    return found;
+}
+}  // namespace
+
 std::filesystem::path gameDataFolder() {
     if (const char* env = std::getenv("TIGHTSPOT_DATA"); env && *env) return env;
+    if (auto installed = installedGameData(); !installed.empty()) return installed;
     return TS_DATA_DIR;
 }
 

@@ -13,7 +13,8 @@ void setDataFolder(const std::filesystem::path& dir);
 // Creates the folder (and parents). Returns an error text, or nothing on success.
 std::optional<std::string> ensureDataFolder();
 
-// Read-only game data (scenes, fonts): TIGHTSPOT_DATA when set, else the build's data folder.
+// Read-only game data (scenes, fonts): TIGHTSPOT_DATA when set, else the data an install put beside
+// the executable (<prefix>/share/tightspot/data), else the build's data folder.
 std::filesystem::path gameDataFolder();
 // Why gameDataFolder() holds no game (naming TIGHTSPOT_DATA, the way to point at one), or nothing.
 std::optional<std::string> missingGameData();
