@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/components.h"
-#include "level/autopilot.h"
+#include "city_run.h"
 #include "level/level_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/paths.h"
@@ -43,14 +43,10 @@ void cityFrames(benchmark::State& state, ts::QualityLevel level, RearView rearVi
     ts::gfx::GameResources resources(*renderer);
     ts::JsonSceneSource source(ts::gameDataFolder() / "scenes");
     ts::Engine engine;
-    engine.setSceneSource(&source);
-    auto loaded = ts::loadSceneFile(source.pathOf("Game Play City"), "Game Play City");
-    if (!loaded.errors.empty()) {
-        state.SkipWithError(loaded.message().c_str());
+    if (const std::string failed = ts::bench::startCityWithAutopilot(engine, source); !failed.empty()) {
+        state.SkipWithError(failed.c_str());
         return;
     }
-    loaded.scene->createObject("Autopilot").AddComponent<ts::Autopilot>();
-    engine.setScene(std::move(loaded.scene));
     ts::gfx::RenderList list;
     const glm::vec2 screen(float(window->width()), float(window->height()));
     auto frame = [&] {

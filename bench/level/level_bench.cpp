@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/components.h"
-#include "level/autopilot.h"
+#include "city_run.h"
 #include "platform/core/engine.h"
 #include "platform/core/paths.h"
 #include "platform/data/scene_loader.h"
@@ -22,14 +22,10 @@ void BM_CityHeadless(benchmark::State& state) {
     ts::prefs().setInt(ts::keys::Level, int(state.range(0)));
     ts::JsonSceneSource source(ts::gameDataFolder() / "scenes");
     ts::Engine engine;
-    engine.setSceneSource(&source);
-    auto loaded = ts::loadSceneFile(source.pathOf("Game Play City"), "Game Play City");
-    if (!loaded.errors.empty()) {
-        state.SkipWithError(loaded.message().c_str());
+    if (const std::string failed = ts::bench::startCityWithAutopilot(engine, source); !failed.empty()) {
+        state.SkipWithError(failed.c_str());
         return;
     }
-    loaded.scene->createObject("Autopilot").AddComponent<ts::Autopilot>();
-    engine.setScene(std::move(loaded.scene));
     for (auto _ : state) engine.frame(kFrame);
     state.counters["rtf"] =
         benchmark::Counter(double(state.iterations()) * kFrame, benchmark::Counter::kIsRate);
