@@ -29,9 +29,7 @@ class ControlsScene : public ::testing::Test {
     }
 
     Scene& load(const std::string& objects) {
-        auto r = buildScene(Json::parse(R"({"objects": [)" + objects + "]}"), "controls.json", "Controls");
-        EXPECT_TRUE(r.errors.empty()) << r.message();
-        return engine.setScene(std::move(r.scene));
+        return test::runObjects(engine, objects, "controls.json", "Controls");
     }
     SceneObject& obj(const std::string& name) { return test::objectNamed(engine, name); }
     template <class T>

@@ -47,11 +47,7 @@ class HubTest : public ::testing::Test {
     }
     void TearDown() override { installPrefs(nullptr); }
 
-    Scene& load(const std::string& objects) {
-        auto r = buildScene(Json::parse(R"({"objects": [)" + objects + "]}"), "hub.json", "Hub");
-        EXPECT_TRUE(r.errors.empty()) << r.message();
-        return engine.setScene(std::move(r.scene));
-    }
+    Scene& load(const std::string& objects) { return test::runObjects(engine, objects, "hub.json", "Hub"); }
     // The errors a scene is refused with (empty when it loads).
     std::string refusal(const std::string& objects) {
         return buildScene(Json::parse(R"({"objects": [)" + objects + "]}"), "hub.json", "Hub").message();

@@ -6,9 +6,19 @@
 #include <string>
 
 #include "platform/core/engine.h"
+#include "platform/data/scene_loader.h"
 #include "platform/ui/ui.h"
 
 namespace ts::test {
+
+// A scene of `objects` (the items of a JSON object list) built as the file `file` and set running in
+// `engine`; a test failure names what loading refused.
+inline Scene& runObjects(Engine& engine, const std::string& objects, const std::string& file,
+                         const std::string& name) {
+    auto r = buildScene(Json::parse(R"({"objects": [)" + objects + "]}"), file, name);
+    EXPECT_TRUE(r.errors.empty()) << r.message();
+    return engine.setScene(std::move(r.scene));
+}
 
 // The named object, active or not; a test failure when there is none.
 inline SceneObject& objectNamed(Engine& engine, const std::string& name) {

@@ -16,9 +16,7 @@ class WidgetScene : public ::testing::Test {
     void SetUp() override { registerAllComponents(); }
 
     Scene& load(const std::string& objects) {
-        auto r = buildScene(Json::parse(R"({"objects": [)" + objects + "]}"), "widgets.json", "Widgets");
-        EXPECT_TRUE(r.errors.empty()) << r.message();
-        return engine.setScene(std::move(r.scene));
+        return test::runObjects(engine, objects, "widgets.json", "Widgets");
     }
     SceneObject& obj(const std::string& name) { return test::objectNamed(engine, name); }
     template <class T>

@@ -1,6 +1,8 @@
 // The scene as the renderer sees it, built headless with fake GPU resources.
 #include <gtest/gtest.h>
 
+#include "support/scene_test.h"
+
 #include <algorithm>
 #include <map>
 
@@ -98,9 +100,7 @@ TEST(SceneView, LowQualityDrawsNoShadowsAndInactiveObjectsAreLeftOut) {
 
 Scene& uiScene(Engine& engine, const std::string& objects) {
     registerAllComponents();
-    auto r = buildScene(Json::parse(R"({"objects": [)" + objects + "]}"), "ui.json", "UI");
-    EXPECT_TRUE(r.errors.empty()) << r.message();
-    return engine.setScene(std::move(r.scene));
+    return test::runObjects(engine, objects, "ui.json", "UI");
 }
 
 template <class T>
