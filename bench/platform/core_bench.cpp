@@ -8,7 +8,7 @@ namespace ts {
 namespace {
 
 class Ticker : public Component {
-public:
+  public:
     float acc = 0.0f;
     void Update() override { acc += time().deltaTime; }
     void Fire() { acc = 0.0f; }
@@ -35,7 +35,7 @@ void BM_Frame(benchmark::State& state) {
     all.reserve(static_cast<size_t>(objects));
     for (int i = 0; i < objects; ++i) {
         SceneObject* parent = i >= 100 ? all[static_cast<size_t>(i % 100)] : nullptr;
-        SceneObject& o = scene.createObject("O" + std::to_string(i), parent);
+        SceneObject& o = scene.createObject(std::string("O").append(std::to_string(i)), parent);
         if (i % 10 == 0) o.AddComponent<Ticker>();
         all.push_back(&o);
     }

@@ -152,8 +152,11 @@ bool overlap(const Rect& a, const Rect& b) {
 }
 
 std::string str(const Rect& r) {
-    return "(" + std::to_string(int(r.min.x)) + "," + std::to_string(int(r.min.y)) + ")-(" +
-           std::to_string(int(r.max.x)) + "," + std::to_string(int(r.max.y)) + ")";
+    // Appended, not added: GCC 12's -Wrestrict misreads a chain of + on a literal.
+    std::string s = "(";
+    s.append(std::to_string(int(r.min.x))).append(",").append(std::to_string(int(r.min.y)));
+    s.append(")-(").append(std::to_string(int(r.max.x))).append(",").append(std::to_string(int(r.max.y)));
+    return s.append(")");
 }
 
 // The car's body as the player sees it, in window pixels (origin top-left), as the renderer projects it.
