@@ -38,6 +38,7 @@
 #include "widgets/counters.h"
 #include "widgets/dialogue.h"
 #include "widgets/presentation.h"
+#include "widgets/save_notice.h"
 
 namespace ts {
 
@@ -61,6 +62,7 @@ void registerAllComponents() {
     registerCounterComponents();
     registerDialogueComponents();
     registerPresentationComponents();
+    registerSaveNoticeComponents();
     registerAnimationWidgetComponents();
     registerTimeManagerComponents();
     registerTaskComponents();

@@ -3,6 +3,8 @@
 #include <unordered_set>
 
 #include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/core/save_problems.h"
 #include "platform/core/scene.h"
 #include "platform/data/reflect.h"
 #include "progress/vehicle_file.h"
@@ -10,6 +12,7 @@
 namespace ts {
 
 VehicleArray SaveLoadVehiclesData::vehiclesInfo;
+std::string SaveLoadVehiclesData::unreadable;
 
 void VehicleData::UnlockVehicle() {
     if (info) info->VehicleLocked = false;
@@ -65,6 +68,7 @@ void SaveLoadVehiclesData::SetValuesToScripts() {
 void SaveLoadVehiclesData::Load() {
     const auto path = vehicleFilePath();
     VehicleLoad loaded = loadVehicleFile(path);
+    unreadable.clear();
     switch (loaded.status) {
         case VehicleLoad::Status::Loaded:
             vehiclesInfo = std::move(loaded.records);
@@ -76,18 +80,39 @@ void SaveLoadVehiclesData::Load() {
             Save();
             break;
         case VehicleLoad::Status::Error:
-            // The vehicles keep their authored records; the next save replaces the file.
             logLine("Vehicle data not loaded: " + loaded.error);
+            if (loaded.damaged) {
+                // Nothing in it can be read back, but it is kept for a rescue rather than saved over.
+                std::string why;
+                if (const auto aside = setAsideDamaged(path, &why)) {
+                    logLine("Vehicle data kept as " + aside->string() +
+                            ", starting from the garage's own records");
+                    Save();
+                    break;
+                }
+                loaded.error += "; cannot set it aside: " + why;
+            }
+            // The file may still hold the player's purchases: the garage plays with its authored
+            // records and saves nothing over it this run.
+            unreadable = "the vehicle file cannot be read (" + loaded.error + ")";
+            saveProblems().report("vehicles", unreadable);
             break;
     }
 }
 
 void SaveLoadVehiclesData::Save() {
     GetValuesFromScripts();
-    if (auto error = saveVehicleFile(vehicleFilePath(), vehiclesInfo)) {
-        logLine("Vehicle data not saved: " + *error);
+    if (!unreadable.empty()) {
+        logLine("Vehicle data not saved: " + unreadable);
+        saveProblems().report("vehicles", unreadable);
         return;
     }
+    if (auto error = saveVehicleFile(vehicleFilePath(), vehiclesInfo)) {
+        logLine("Vehicle data not saved: " + *error);
+        saveProblems().report("vehicles", "the vehicle file cannot be written (" + *error + ")");
+        return;
+    }
+    saveProblems().clear("vehicles");
     logLine("Data Saved");
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The garage vehicles' records and the component that keeps them in the vehicle data file.
-#include "platform/render/material.h"
 #include "platform/core/object.h"
+#include "platform/render/material.h"
 #include "progress/vehicle_info.h"
 
 namespace ts {
@@ -27,6 +27,9 @@ class SaveLoadVehiclesData : public Component {
     Ref<SceneObject> VehiclesParent;
     // The records as last loaded or gathered, shared by every instance for the whole run.
     static VehicleArray vehiclesInfo;
+    // Why the file on disk could not be read at the last load ("" when it could): saving over it
+    // would lose what it holds, so saves are refused while this stands.
+    static std::string unreadable;
 
     void Start() override { Load(); }
     void Load();

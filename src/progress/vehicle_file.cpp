@@ -69,6 +69,7 @@ VehicleLoad loadVehicleFile(const std::filesystem::path& path) {
     }
     if (st.st_size > kMaxFileSize) {
         out.error = path.string() + " is too large (" + std::to_string(st.st_size) + " bytes)";
+        out.damaged = true;
         return out;
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
@@ -87,6 +88,7 @@ VehicleLoad loadVehicleFile(const std::filesystem::path& path) {
     DecodeResult decoded = decodeVehicleArray(bytes);
     if (!decoded.ok) {
         out.error = path.string() + ": " + decoded.error;
+        out.damaged = true;
         return out;
     }
     out.status = VehicleLoad::Status::Loaded;

@@ -19,6 +19,9 @@ struct VehicleLoad {
     Status status = Status::Error;
     VehicleArray records;  // when Loaded
     std::string error;     // when Error
+    // With Error: the bytes were read but are no vehicle file, so nothing in them can be saved. An
+    // Error that is not damaged (cannot open or read) may still hold the player's records.
+    bool damaged = false;
 };
 
 VehicleLoad loadVehicleFile(const std::filesystem::path& path);

@@ -8,6 +8,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
+#include "platform/core/save_problems.h"
 #include "platform/data/scene_loader.h"
 #include "progress/vehicle_data.h"
 #include "progress/vehicle_file.h"
@@ -24,8 +25,10 @@ struct VehicleDataTest : ::testing::Test {
         std::filesystem::create_directories(dir);
         setDataFolder(dir);
         SaveLoadVehiclesData::vehiclesInfo.clear();
+        saveProblems().reset();
     }
     void TearDown() override {
+        saveProblems().reset();
         setDataFolder({});
         std::filesystem::remove_all(dir);
     }
@@ -138,35 +141,66 @@ TEST_F(VehicleDataTest, VehiclesSharingOneStoredRecordChangeApart) {
     EXPECT_EQ(disk[2]->UpgradeNo, 1);
 }
 
-// An object[] of records is not a VehicleInfo[]: unreadable like any malformed file, so the authored
-// records play and the next save replaces it.
-TEST_F(VehicleDataTest, ARootOfPlainObjectsIsUnreadable) {
-    test::Bytes b;
-    b.header().library(2).u8(7).i32(1).u8(0).i32(1).i32(1).u8(test::kBinObject).ref(3);
-    b.classTyped(5, 3, "VehicleInfo", test::vehicleMembers()).string(4, "Stored").prims(test::sampleB());
-    test::writeBytes(vehicleFilePath(), b.end().b);
-    LogCapture log;
-    startGarage();
-    EXPECT_FALSE(log.contains("Data Load"));
-    EXPECT_EQ(vehicle(0).info->VehicleName, "Same");
-    EXPECT_TRUE(vehicle(0).info->VehicleLocked);
-    vehicle(1).UnlockVehicle();
-    const auto disk = onDisk();
-    ASSERT_EQ(disk.size(), 3u);
-    EXPECT_FALSE(disk[1]->VehicleLocked);
+std::string fileText(const std::filesystem::path& p) {
+    return readWholeFile(p).value_or("<missing>");
 }
 
-TEST_F(VehicleDataTest, AnUnreadableFileKeepsTheAuthoredRecordsAndIsReplacedAtTheNextSave) {
-    std::ofstream(vehicleFilePath(), std::ios::binary) << "not a vehicle file";
+// A file that is no vehicle file holds nothing the game can use, but it is kept for a rescue under a
+// name that never replaces an earlier copy, and a fresh file starts from the authored records.
+TEST_F(VehicleDataTest, ADamagedFileIsSetAsideAndAFreshOneSaved) {
+    test::Bytes plainObjects;  // an object[] of records is not a VehicleInfo[]
+    plainObjects.header().library(2).u8(7).i32(1).u8(0).i32(1).i32(1).u8(test::kBinObject).ref(3);
+    plainObjects.classTyped(5, 3, "VehicleInfo", test::vehicleMembers())
+        .string(4, "Stored")
+        .prims(test::sampleB());
+    const std::vector<uint8_t> objectsBytes = plainObjects.end().b;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* aside;
+    };
+    const Case cases[] = {
+        {"text", "not a vehicle file", "vehiclesInfo.dat.bad.1"},
+        {"a root of plain objects", std::string(objectsBytes.begin(), objectsBytes.end()),
+         "vehiclesInfo.dat.bad.2"},
+    };
+    test::writeBytes(dir / "vehiclesInfo.dat.bad", std::vector<uint8_t>{'o', 'l', 'd'});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(vehicleFilePath(), std::ios::binary) << c.bytes;
+        LogCapture log;
+        startGarage();
+        EXPECT_FALSE(log.contains("Data Load"));
+        ASSERT_GE(log.lines().size(), 3u);
+        EXPECT_EQ(log.lines()[0].rfind("Vehicle data not loaded: ", 0), 0u) << log.lines()[0];
+        EXPECT_NE(log.lines()[1].find(c.aside), std::string::npos) << log.lines()[1];
+        EXPECT_TRUE(log.contains("Data Saved"));
+        EXPECT_EQ(fileText(dir / c.aside), c.bytes);
+        EXPECT_EQ(fileText(dir / "vehiclesInfo.dat.bad"), "old");
+        EXPECT_EQ(vehicle(0).info->Price, 100);
+        EXPECT_TRUE(vehicle(0).info->VehicleLocked);
+        vehicle(1).UnlockVehicle();
+        const auto disk = onDisk();
+        ASSERT_EQ(disk.size(), 3u);
+        EXPECT_FALSE(disk[1]->VehicleLocked);
+        EXPECT_FALSE(saveProblems().any());
+    }
+}
+
+// A file that cannot be read may still hold the player's purchases: nothing is saved over it.
+TEST_F(VehicleDataTest, AFileThatCannotBeReadIsNeverSavedOver) {
+    std::filesystem::create_directory(vehicleFilePath());  // opens, but reads fail
+    std::ofstream(vehicleFilePath() / "inside") << "kept";
     LogCapture log;
     startGarage();
-    EXPECT_FALSE(log.contains("Data Load"));
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(log.lines()[0].rfind("Vehicle data not loaded: ", 0), 0u) << log.lines()[0];
     EXPECT_EQ(vehicle(0).info->Price, 100);
+    EXPECT_NE(saveProblems().untold().find("the vehicle file cannot be read"), std::string::npos)
+        << saveProblems().untold();
     vehicle(0).UnlockVehicle();
-    EXPECT_TRUE(log.contains("Data Saved"));
-    EXPECT_EQ(onDisk().size(), 3u);
+    EXPECT_FALSE(log.contains("Data Saved"));
+    EXPECT_TRUE(std::filesystem::is_directory(vehicleFilePath()));
+    EXPECT_EQ(fileText(vehicleFilePath() / "inside"), "kept");
+    EXPECT_FALSE(vehicle(0).info->VehicleLocked);  // the purchase still plays this run
 }
 
 TEST_F(VehicleDataTest, AFailedSaveSaysWhyAndKeepsTheChangeInMemory) {
@@ -176,12 +210,16 @@ TEST_F(VehicleDataTest, AFailedSaveSaysWhyAndKeepsTheChangeInMemory) {
     LogCapture log;
     vehicle(0).UnlockVehicle();
     EXPECT_FALSE(log.contains("Data Saved"));
-    ASSERT_EQ(log.lines().size(), 1u);
+    ASSERT_EQ(log.lines().size(), 2u);
     EXPECT_EQ(log.lines()[0].rfind("Vehicle data not saved: ", 0), 0u);
+    EXPECT_EQ(log.lines()[1].rfind("Progress cannot be saved: the vehicle file cannot be written", 0), 0u)
+        << log.lines()[1];
+    EXPECT_TRUE(saveProblems().any());
     EXPECT_FALSE(vehicle(0).info->VehicleLocked);
     std::filesystem::remove(dir);
     std::filesystem::create_directories(dir);
     vehicle(1).SetUpgradeValues();  // the next save writes everything
+    EXPECT_FALSE(saveProblems().any());
     auto disk = onDisk();
     EXPECT_FALSE(disk[0]->VehicleLocked);
     EXPECT_EQ(disk[1]->UpgradeNo, 1);

@@ -77,13 +77,18 @@ TEST(VehicleFile, UnreadableFilesAreErrorsWithTheReason) {
     test::writeBytes(dir / "garbage.dat",
                      {0, 1, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 1, 0, 0, 0, 0, 0, 0, 0, 42});
     std::filesystem::create_directory(dir / "folder.dat");
-    const std::pair<std::string, std::string> cases[] = {
-        {"garbage.dat", "unknown record type 42"},
-        {"folder.dat", "is not a regular file"},
+    struct Case {
+        std::string name, reason;
+        bool damaged;  // read but not a vehicle file, as opposed to out of reach
     };
-    for (const auto& [name, reason] : cases) {
+    const Case cases[] = {
+        {"garbage.dat", "unknown record type 42", true},
+        {"folder.dat", "is not a regular file", false},
+    };
+    for (const auto& [name, reason, damaged] : cases) {
         const VehicleLoad load = loadVehicleFile(dir / name);
         EXPECT_EQ(load.status, VehicleLoad::Status::Error) << name;
+        EXPECT_EQ(load.damaged, damaged) << name;
         EXPECT_NE(load.error.find(reason), std::string::npos) << load.error;
         EXPECT_NE(load.error.find(name), std::string::npos) << load.error;
     }

@@ -73,4 +73,28 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     return ss.str();
 }
 
+std::optional<std::filesystem::path> setAsideDamaged(const std::filesystem::path& file, std::string* error,
+                                                     std::initializer_list<const char*> companions) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (int n = 0; n < 1000; ++n) {
+        const fs::path aside = file.string() + ".bad" + (n ? "." + std::to_string(n) : "");
+        bool taken = fs::exists(fs::symlink_status(aside, ec));
+        for (const char* side : companions) taken = taken || fs::exists(aside.string() + side, ec);
+        if (taken) continue;
+        fs::rename(file, aside, ec);
+        if (ec) {
+            *error = ec.message();
+            return std::nullopt;
+        }
+        for (const char* side : companions) {
+            if (fs::exists(file.string() + side, ec))
+                fs::rename(file.string() + side, aside.string() + side, ec);
+        }
+        return aside;
+    }
+    *error = "too many earlier copies";
+    return std::nullopt;
+}
+
 }  // namespace ts

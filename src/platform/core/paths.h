@@ -1,6 +1,7 @@
 #pragma once
 // Where the game keeps what it remembers between runs, and where its shipped data lives.
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,12 @@ std::optional<std::string> ensureDataFolder();
 std::filesystem::path gameDataFolder();
 // Why gameDataFolder() holds no game (naming TIGHTSPOT_DATA, the way to point at one), or nothing.
 std::optional<std::string> missingGameData();
+
+// Renames a damaged file to the first free "<file>.bad", "<file>.bad.1", ..., so no earlier rescue
+// copy is lost; each "<file><suffix>" of `companions` goes along under the same new name. Returns the
+// new name, or nothing with the reason in *error.
+std::optional<std::filesystem::path> setAsideDamaged(const std::filesystem::path& file, std::string* error,
+                                                     std::initializer_list<const char*> companions = {});
 
 // A whole file's bytes, or nothing when it cannot be read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);

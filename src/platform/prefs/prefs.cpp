@@ -9,6 +9,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
+#include "platform/core/save_problems.h"
 
 namespace ts {
 namespace {
@@ -78,29 +79,6 @@ bool execFirst(sqlite3* db, const char* sql, std::optional<std::string>* firstRo
 
 bool isDamaged(int rc) {
     return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
-}
-
-// The first of "<file>.bad", "<file>.bad.1", ... that is free, so no earlier rescue copy is lost.
-// The WAL and shared-memory files go along, since the copy is incomplete without them.
-std::optional<std::filesystem::path> setAside(const std::filesystem::path& file, std::string* error) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (int n = 0; n < 1000; ++n) {
-        fs::path aside = file.string() + ".bad" + (n ? "." + std::to_string(n) : "");
-        if (fs::exists(fs::symlink_status(aside, ec)) || fs::exists(aside.string() + "-wal", ec)) continue;
-        fs::rename(file, aside, ec);
-        if (ec) {
-            *error = ec.message();
-            return std::nullopt;
-        }
-        for (const char* side : {"-wal", "-shm"}) {
-            if (fs::exists(file.string() + side, ec))
-                fs::rename(file.string() + side, aside.string() + side, ec);
-        }
-        return aside;
-    }
-    *error = "too many earlier copies";
-    return std::nullopt;
 }
 
 // A read-only handle for copying the file. A WAL file in a folder we cannot write is only readable
@@ -220,7 +198,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::openOrRecover(const std::files
     if (auto store = open(file, &error, commit, &failure)) return store;
     if (failure == PrefOpenFailure::Damaged) {
         std::string moveError;
-        const auto aside = setAside(file, &moveError);
+        const auto aside = setAsideDamaged(file, &moveError, {"-wal", "-shm"});
         if (aside) {
             logLine("Preferences damaged (" + error + "); kept as " + aside->string() +
                     ", starting with fresh preferences");
@@ -230,7 +208,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::openOrRecover(const std::files
         }
     }
     auto store = openUnsaved(file, error, commit);
-    logLine("Progress cannot be saved: " + store->saveProblem());
+    saveProblems().report("preferences", store->saveProblem());
     return store;
 }
 
@@ -424,7 +402,7 @@ void PreferenceStore::stopSaving(std::string reason) {
     for (const Op& op : pending_) apply(op);
     saveProblem_ = std::move(reason);
     retryDue_ = false;
-    logLine("Progress cannot be saved: " + saveProblem_);
+    saveProblems().report("preferences", saveProblem_);
 }
 
 // Replays the missed writes onto a fresh connection in one transaction; only when all of them land
@@ -455,6 +433,7 @@ void PreferenceStore::retrySaving() {
     swapConnection(*disk);
     pending_.clear();
     saveProblem_.clear();
+    saveProblems().clear("preferences");
     logLine("Preferences: saving to " + file_.string() + " again");
 }
 

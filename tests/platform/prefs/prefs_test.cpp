@@ -15,9 +15,11 @@
 
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
+#include "platform/core/save_problems.h"
 #include "platform/prefs/prefs.h"
 #include "platform/prefs/prefs_cli.h"
 #include "progress/preference_keys.h"
+#include "support/full_disk.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -455,6 +457,48 @@ TEST_F(Prefs, WritesToALockedDatabaseWaitInMemoryAndLandWhenItIsFree) {
     EXPECT_EQ(back->getInt("Gold"), 3);
     EXPECT_EQ(back->getInt("Level"), 4);
     EXPECT_FALSE(back->hasKey("Old"));
+    EXPECT_FALSE(anyBadCopy(dir_));
+}
+
+TEST_F(Prefs, WritesOnAFullDiskWaitInMemoryAndNothingStoredIsLost) {
+    {
+        auto seed = openFile();
+        seed->setInt("Cash", 500);
+        seed->setString("Mode", "Villagemode");
+    }
+    ts::saveProblems().reset();
+    ts::LogCapture log;
+    auto s = PreferenceStore::openOrRecover(file_);
+    ASSERT_TRUE(s);
+    {
+        ts::test::FullDisk full(0);
+        ASSERT_TRUE(full.ok());
+        for (int i = 0; i < 50; ++i) s->setString("Note" + std::to_string(i), std::string(400, 'n'));
+        s->setInt("Cash", 900);
+        EXPECT_FALSE(s->saveProblem().empty());
+        EXPECT_EQ(notSavedLines(log), 1);
+        EXPECT_NE(ts::saveProblems().untold().find("Progress cannot be saved: "), std::string::npos);
+        EXPECT_EQ(s->getInt("Cash"), 900);
+        EXPECT_EQ(s->getString("Mode"), "Villagemode");
+        EXPECT_EQ(s->getString("Note49"), std::string(400, 'n'));
+    }
+    {
+        // The failed writes left what the file held intact.
+        auto reader = PreferenceStore::open(file_, nullptr);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->getInt("Cash"), 500);
+        EXPECT_EQ(reader->getString("Mode"), "Villagemode");
+        EXPECT_FALSE(reader->hasKey("Note0"));
+    }
+    s->setInt("Level", 3);  // space again: everything lands
+    EXPECT_EQ(s->saveProblem(), "");
+    EXPECT_FALSE(ts::saveProblems().any());
+    s.reset();
+    const auto back = openFile();
+    EXPECT_EQ(back->getInt("Cash"), 900);
+    EXPECT_EQ(back->getInt("Level"), 3);
+    EXPECT_EQ(back->getString("Mode"), "Villagemode");
+    EXPECT_EQ(back->getString("Note0"), std::string(400, 'n'));
     EXPECT_FALSE(anyBadCopy(dir_));
 }
 
