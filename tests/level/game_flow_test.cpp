@@ -101,28 +101,34 @@ TEST_F(City, TheAutopilotParksLevelOneAndTheResultsPayAndUnlock) {
 
 // Every level shipped in every mode's scene must be winnable with the player's own inputs: the
 // autopilot proves it.
-TEST_F(City, TheAutopilotParksEveryShippedLevelWithoutAHit) {
-    for (const auto& [scene, mode] : {std::pair{"Game Play City", "CityMode"},
-                                      {"Game Play village", "Villagemode"},
-                                      {"Game Play Town", "Twonmode"}}) {
-        prefs().setString("Mode", mode);
-        prefs().setInt("Level", 1);
-        start(false, scene);
-        const int levels = static_cast<int>(gm->Levels.size());
-        EXPECT_GE(levels, 2) << scene;
-        for (int level = 1; level <= levels; ++level) {
-            SCOPED_TRACE(std::string(scene) + " level " + std::to_string(level));
-            prefs().setInt("Level", level);
-            start(true, scene);
-            run(90.0f);
-            ASSERT_TRUE(gm->ended());
-            EXPECT_EQ(gm->levelManager->levelStatus, LevelStatus::Complete);
-            EXPECT_TRUE(gm->MainCame->activeInHierarchy()) << "driven without the driving camera";
-            EXPECT_EQ(gm->vehicle->GetComponent<Vehicle>()->count, 0) << "bumped into something";
-            EXPECT_GT(gm->time, 0.0f);
-        }
+struct EveryLevel : City, ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+// One play scene a test, so the three run side by side.
+TEST_P(EveryLevel, TheAutopilotParksEveryShippedLevelWithoutAHit) {
+    const auto& [scene, mode] = GetParam();
+    prefs().setString("Mode", mode);
+    prefs().setInt("Level", 1);
+    start(false, scene);
+    const int levels = static_cast<int>(gm->Levels.size());
+    EXPECT_GE(levels, 2) << scene;
+    for (int level = 1; level <= levels; ++level) {
+        SCOPED_TRACE(std::string(scene) + " level " + std::to_string(level));
+        prefs().setInt("Level", level);
+        start(true, scene);
+        run(90.0f);
+        ASSERT_TRUE(gm->ended());
+        EXPECT_EQ(gm->levelManager->levelStatus, LevelStatus::Complete);
+        EXPECT_TRUE(gm->MainCame->activeInHierarchy()) << "driven without the driving camera";
+        EXPECT_EQ(gm->vehicle->GetComponent<Vehicle>()->count, 0) << "bumped into something";
+        EXPECT_GT(gm->time, 0.0f);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(PlayScenes, EveryLevel,
+                         ::testing::Values(std::pair{"Game Play City", "CityMode"},
+                                           std::pair{"Game Play village", "Villagemode"},
+                                           std::pair{"Game Play Town", "Twonmode"}),
+                         [](const auto& info) { return std::string(info.param.second); });
 
 // The narrow bay of level 9 is the car's width and 30 cm: a player on the keyboard parks it with
 // short taps of the arrows (city_level9_narrow_bay.txt steers past the crate and lines up).
