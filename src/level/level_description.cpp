@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "mechanisms/scenery_levels.h"
 #include "platform/data/scene_loader.h"
 
 namespace ts {
@@ -33,6 +34,12 @@ const std::map<std::string, std::set<std::string>> kObstacleKinds = {
     {"finish", {"at", "width"}},
     {"coin", {"at"}},
     {"traffic", {"at", "size", "path", "speed", "color"}},
+    // Scenery behaviours.
+    {"turntable", {"at", "radius", "turn", "seconds"}},
+    {"mine", {"at", "radius"}},
+    {"light", {"from", "to", "height"}},
+    {"windmill", {"at", "height", "speed"}},
+    {"pass", {"points", "width"}},
 };
 const std::set<std::string> kIntroKeys = {"distance", "height", "degreesPerSecond", "angle"};
 
@@ -462,6 +469,80 @@ Json traffic(Reader& r, LevelParts& level, size_t index, const Json& colour, Jso
               {{"type", "Car_Triggeron"}, {"travelcar", carId}}}}};
 }
 
+// ---- scenery behaviours: read here, built in mechanisms/scenery_levels ------------------------------
+
+// [[x, z], ...] of `lo` to `hi` points, each at least `apart` metres from the one before.
+bool groundPoints(Reader& r, const char* key, size_t lo, size_t hi, float apart,
+                  std::vector<glm::vec2>& out) {
+    const Json& v = r.j[key];
+    bool ok = v.is_array() && v.size() >= lo && v.size() <= hi;
+    for (size_t i = 0; ok && i < v.size(); ++i) {
+        ok = v[i].is_array() && v[i].size() == 2;
+        for (size_t k = 0; ok && k < 2; ++k) {
+            const auto n = floatNumber(v[i][k]);
+            ok = n && std::fabs(*n) <= kGroundLimit;
+        }
+        if (ok) out.emplace_back(*floatNumber(v[i][0]), *floatNumber(v[i][1]));
+        if (ok && i > 0) ok = glm::distance(out[i], out[i - 1]) >= apart;
+    }
+    if (!ok)
+        r.fail(Reader::quoted(key) + " must be " + std::to_string(lo) + " to " + std::to_string(hi) +
+               " points [x, z] within " + Reader::trim(kGroundLimit) + " m, each " + Reader::trim(apart) +
+               " m or more from the one before");
+    return ok;
+}
+
+// The objects a scenery kind makes (none when it is refused).
+Json sceneryObstacle(Reader& r, const LevelParts& level, size_t index, const std::string& type) {
+    glm::vec3 p{0.0f};
+    const std::string id = level.id + "/" + type + std::to_string(index);
+    if (type == "turntable") {
+        scenery::Turntable t;
+        const bool placed = r.place("at", t.at, true);
+        t.radius = r.number("radius", 4.0f, 2.5f, 15.0f);
+        t.turn = r.number("turn", 180.0f, -720.0f, 720.0f);
+        t.seconds = r.number("seconds", 4.0f, 0.5f, 60.0f);
+        if (std::fabs(t.turn) < 1.0f) {
+            r.fail("\"turn\" must turn the disc at least 1 degree one way or the other");
+            return Json::array();
+        }
+        if (!placed) return Json::array();
+        return Json::array({scenery::turntable(id, level.gameManager, t)});
+    }
+    if (type == "mine") {
+        const bool placed = r.place("at", p, true);
+        const float radius = r.number("radius", 0.5f, 0.25f, 2.0f);
+        return placed ? Json::array({scenery::mine(p, radius)}) : Json::array();
+    }
+    if (type == "light") {
+        glm::vec3 a{0.0f}, b{0.0f};
+        const bool from = r.place("from", a, true);
+        const bool to = r.place("to", b, true);
+        const float height = r.number("height", 3.0f, 0.5f, 20.0f);
+        if (!from || !to) return Json::array();
+        if (glm::distance(glm::vec2(a), glm::vec2(b)) < 0.5f) {
+            r.fail("a light needs \"from\" and \"to\" 0.5 m or more apart");
+            return Json::array();
+        }
+        return Json::array({scenery::movingLight(glm::vec2(a), glm::vec2(b), height)});
+    }
+    if (type == "windmill") {
+        const bool placed = r.place("at", p, true);
+        const float height = r.number("height", 6.0f, 4.0f, 30.0f);
+        const float speed = r.number("speed", 45.0f, -720.0f, 720.0f);
+        return placed ? Json::array({scenery::windmill(p, height, speed)}) : Json::array();
+    }
+    // A chain of pass-through points.
+    const float width = r.number("width", 4.0f, 1.0f, 30.0f);
+    if (!r.has("points")) {
+        r.fail("no \"points\" (the chain's gates, [[x, z], ...])");
+        return Json::array();
+    }
+    std::vector<glm::vec2> points;
+    if (!groundPoints(r, "points", 2, 50, 1.0f, points)) return Json::array();
+    return scenery::passChain(id, points, width);
+}
+
 // The objects one obstacle entry makes (none when it is refused).
 Json obstacle(Reader& r, LevelParts& level, size_t index) {
     if (!r.j.is_object()) {
@@ -559,6 +640,8 @@ Json obstacle(Reader& r, LevelParts& level, size_t index) {
     if (type == "water" || type == "drop") return one(failVolume(r, type == "water"));
     if (type == "finish") return one(finishLine(r, level));
     if (type == "coin") return one(coin(r, level));
+    if (type == "turntable" || type == "mine" || type == "light" || type == "windmill" || type == "pass")
+        return sceneryObstacle(r, level, index, type);
     Json car;
     Json trigger = traffic(r, level, index, colour, car);
     if (trigger.is_null()) return Json::array();

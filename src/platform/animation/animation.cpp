@@ -84,8 +84,12 @@ void Animation::Update() {
     if (playing_->loop && len > 0.0f) {
         playing_->sample(object(), std::fmod(time_, len));
     } else if (time_ >= len) {
-        playing_->sample(object(), len);
+        const AnimationClip* ended = playing_;
         playing_ = nullptr;
+        ended->sample(object(), len);
+        // A copy: a call may play another clip, or this one again.
+        Event<> onEnd = ended->onEnd;
+        onEnd.Invoke();
     } else {
         playing_->sample(object(), time_);
     }
@@ -128,7 +132,8 @@ void registerAnimationComponents() {
     reg.record<AnimationClip>("AnimationClip")
         .field("name", &AnimationClip::name)
         .field("loop", &AnimationClip::loop)
-        .field("tracks", &AnimationClip::tracks);
+        .field("tracks", &AnimationClip::tracks)
+        .field("onEnd", &AnimationClip::onEnd);
     reg.add<Animation>("Animation")
         .field("clips", &Animation::clips)
         .field("clip", &Animation::clip)

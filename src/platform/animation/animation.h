@@ -29,6 +29,9 @@ struct AnimationClip {
     std::string name;
     bool loop = false;
     std::vector<AnimationTrack> tracks;
+    // Raised by the animation player when the clip, not looping, has played to its end (not when
+    // it is stopped or replaced before).
+    Event<> onEnd;
     float length() const;
     // Puts every track's value at time t (clamped to the keys) onto the objects under `root`.
     void sample(SceneObject& root, float t) const;

@@ -165,6 +165,10 @@ void VehicleController::Start() {
     });
 }
 
+void VehicleController::OnDisable() {
+    if (VehicleSim* sim = run_->sim.get()) sim->setMayControl(false);
+}
+
 void VehicleController::OnDestroy() {
     run_->sim.reset();
 }

@@ -128,6 +128,8 @@ class VehicleController : public Component {
     // Becomes the player vehicle when the scene's vehicle manager has none in play.
     void OnEnable() override;
     void Start() override;
+    // A disabled controller stops driving: the vehicle brakes to a stop and its wheels straighten.
+    void OnDisable() override;
     void FixedUpdate() override;
     // The gear key, read once per frame: a frame need not hold a physics tick.
     void Update() override;

@@ -3,6 +3,7 @@
 // whole run, so a colour painted in one scene shows in the next until the game closes.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/data/reflect.h"
 
@@ -14,6 +15,16 @@ struct Material {
     std::string mainTexture;  // texture file name under data/textures; empty = none
     bool emission = false;    // the emission keyword
     Color emissionColor{0.0f, 0.0f, 0.0f, 1.0f};
+
+    // Shader keywords by name; "_EMISSION" is the emission switch, other names are not known.
+    void EnableKeyword(std::string_view keyword) { setKeyword(keyword, true); }
+    void DisableKeyword(std::string_view keyword) { setKeyword(keyword, false); }
+    bool IsKeywordEnabled(std::string_view keyword) const { return keyword == "_EMISSION" && emission; }
+
+  private:
+    void setKeyword(std::string_view keyword, bool on) {
+        if (keyword == "_EMISSION") emission = on;
+    }
 };
 using MaterialPtr = std::shared_ptr<Material>;
 

@@ -53,6 +53,47 @@ TEST_F(MediaTest, LoopingClipsWrap) {
     EXPECT_TRUE(anim->isPlaying());
 }
 
+// "Open" ends by starting the lamp's clip; "Swing" starts itself again at its end.
+const char* kEnding = R"({"objects": [
+    {"name": "Door", "id": "door", "components": [{"type": "Animation", "clip": "Swing", "clips": [
+        {"name": "Open", "tracks": [{"property": "LocalPosition", "keys": [[0, 0, 0, 0], [0.5, 1, 0, 0]]}],
+         "onEnd": [{"target": "lamp", "component": "Animation", "method": "Play"}]},
+        {"name": "Swing", "tracks": [{"property": "LocalPosition", "keys": [[0, 0, 0, 0], [0.5, 0, 0, 2]]}],
+         "onEnd": [{"target": "door", "component": "Animation", "method": "Play"}]},
+        {"name": "Blink", "loop": true, "tracks": [{"property": "LocalScale", "keys": [[0, 1, 1, 1], [0.5, 2, 2, 2]]}],
+         "onEnd": [{"target": "lamp", "component": "Animation", "method": "Play"}]}]}]},
+    {"name": "Lamp", "id": "lamp", "components": [{"type": "Animation", "clip": "Glow", "clips": [
+        {"name": "Glow", "tracks": [{"property": "LocalScale", "keys": [[0, 1, 1, 1], [5, 3, 3, 3]]}]}]}]}]})";
+
+TEST_F(MediaTest, AClipThatPlaysToItsEndRaisesItsEndEvent) {
+    Scene& s = load(kEnding);
+    auto* door = s.find("Door")->GetComponent<Animation>();
+    auto* lamp = s.find("Lamp")->GetComponent<Animation>();
+    engine.frame(0.0f);
+    // Stopped, or replaced by another clip, before its end: no event.
+    door->Play("Open");
+    engine.runFrames(15, 1.0f / 60);
+    door->Stop();
+    engine.runFrames(30, 1.0f / 60);
+    door->Play("Open");
+    engine.runFrames(15, 1.0f / 60);
+    door->Play("Blink");  // a looping clip never ends
+    engine.runFrames(90, 1.0f / 60);
+    EXPECT_FALSE(lamp->isPlaying());
+    door->Play("Open");
+    engine.runFrames(29, 1.0f / 60);
+    EXPECT_FALSE(lamp->isPlaying());
+    engine.runFrames(2, 1.0f / 60);
+    EXPECT_TRUE(lamp->IsPlaying("Glow"));
+    EXPECT_FALSE(door->isPlaying());
+    EXPECT_NEAR(s.find("Door")->localPosition().x, 1.0f, 1e-5f);  // its last frame stays
+    // A clip that plays itself again at its end keeps going.
+    door->Play("Swing");
+    engine.runFrames(75, 1.0f / 60);  // 1.25 s: half way through its third play
+    EXPECT_TRUE(door->IsPlaying("Swing"));
+    EXPECT_NEAR(s.find("Door")->localPosition().z, 1.0f, 0.1f);
+}
+
 TEST_F(MediaTest, DisablingAnAnimatorPausesItWhereItIs) {
     Scene& s = load(R"({"objects": [{"name": "Car", "components": [{"type": "Animator", "enabled": false,
         "clip": {"name": "Drive", "tracks": [{"property": 0, "keys": [[0, 0, 0, 0], [10, 0, 0, 100]]}]}}]}]})");
