@@ -1,5 +1,6 @@
 #include "app/components.h"
 
+#include "ads/ads_components.h"
 #include "controls/camera_manager.h"
 #include "controls/camera_rotate.h"
 #include "controls/fail.h"
@@ -87,6 +88,7 @@ void registerAllComponents() {
     registerGarageComponents();
     registerSceneryComponents();
     registerLevelSection();
+    registerAdsComponents();
 }
 
 }  // namespace ts

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "ads/ad_overlay.h"
 #include "platform/audio/audio_device.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -35,6 +36,7 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
     Uint64 last = SDL_GetPerformanceCounter();
     const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
     std::optional<QualityLevel> applied;  // the settings dialogue may change it any frame
+    AdOverlay adverts(engine);
     for (long long frame = 0; run.frames < 0 || frame < run.frames; ++frame) {
         for (const gfx::WindowEvent& e : window->pollEvents()) {
             switch (e.type) {
@@ -88,6 +90,7 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
         float dt = static_cast<float>(static_cast<double>(now - last) / ticksPerSecond);
         last = now;
         if (run.fixedClock) dt = 1.0f / 60.0f;
+        adverts.beforeFrame(std::clamp(dt, 0.0f, 0.25f));
         engine.frame(std::clamp(dt, 0.0f, 0.25f));
         if (engine.app().quitRequested() || !engine.scene()) break;
         if (qualityLevel() != applied) {
@@ -96,6 +99,7 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
         }
         const int w = window->width(), h = window->height();
         buildRenderList(*engine.scene(), {static_cast<float>(w), static_cast<float>(h)}, resources, list);
+        adverts.draw(list, {static_cast<float>(w), static_cast<float>(h)}, resources);
         renderer->render(list, w, h);
         if (!run.screenshot.empty() && frame + 1 == run.frames) {
             if (!renderer->screenshot(run.screenshot)) return 5;

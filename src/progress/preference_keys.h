@@ -54,6 +54,9 @@ inline constexpr std::string_view State = "State";            // string, the hub
 inline constexpr std::string_view RateUs = "RateUs";          // int
 inline constexpr std::string_view PlayerName = "PlayerName";  // string
 
+// Adverts (int, 1: no advert is shown; requests are still logged).
+inline constexpr std::string_view AdsOff = "AdsOff";
+
 // Values of "Mode".
 inline constexpr std::string_view CityMode = "CityMode";
 inline constexpr std::string_view Villagemode = "Villagemode";
@@ -112,6 +115,7 @@ inline constexpr std::array AllKeys = {
     Controls, Sound, Quality, ShowSettingDialogue,
     SteerCurve, SteerSpeed, Bindings,
     State, RateUs, PlayerName,
+    AdsOff,
     // clang-format on
 };
 

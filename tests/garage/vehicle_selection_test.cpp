@@ -2,7 +2,6 @@
 #include "ads/ad_service.h"
 #include "frontend/selection_manager.h"
 #include "garage_scene.h"
-#include "platform/core/log.h"
 
 namespace ts::test {
 namespace {
@@ -11,20 +10,15 @@ using VehicleSelectionTest = GarageTest;
 
 TEST_F(VehicleSelectionTest, FirstFrameAsksForTheAdvertsAndShowsTheFirstVehicleAlone) {
     ads().initialise(true);
-    {
-        LogCapture log;
-        start();
-        std::vector<std::string> adverts;
-        for (const std::string& line : log.lines())
-            if (line.rfind("Ads: ", 0) == 0) adverts.push_back(line);
-        EXPECT_EQ(adverts, (std::vector<std::string>{"Ads: banner", "Ads: interstitial (none ready)"}));
-        log.clear();
-        comp<SelectionManager>("Hub").ShowMainMenu();
-        frame();
-        comp<SelectionManager>("Hub").ShowVehicleSelection();
-        frame();
-        EXPECT_FALSE(log.contains("Ads: banner")) << "only the first showing asks";
-    }
+    ads().clearRequests();
+    start();
+    EXPECT_EQ(ads().requestTexts(), (std::vector<std::string>{"banner top 468x60", "interstitial"}));
+    ads().clearRequests();
+    comp<SelectionManager>("Hub").ShowMainMenu();
+    frame();
+    comp<SelectionManager>("Hub").ShowVehicleSelection();
+    frame();
+    EXPECT_TRUE(ads().requests().empty()) << "only the first showing asks";
     EXPECT_EQ(activeVehicles(), "1000");
     EXPECT_EQ(selection().Vehicle.get(), &vehicle(0));
     EXPECT_EQ(text("Name"), "Hatch");
