@@ -73,6 +73,7 @@ void SettingDialogue::UpdateUI() {
     showChoice({Steering.get(), Tilt.get(), Buttons.get()}, chosen);
     setButton(soundButton, prefs().getInt(keys::Sound, 0) == 1);
     setButton(qualityButton, qualityLevel() <= kQualityOnLevel);
+    setButton(adsButton, prefs().getInt(keys::AdsOff, 0) != 1);
     const int curve = prefs().getInt(keys::SteerCurve, keys::SteerCurveDefault);
     const int speed = prefs().getInt(keys::SteerSpeed, keys::SteerSpeedDefault);
     showing_ = true;
@@ -168,6 +169,12 @@ void SettingDialogue::QualityOnOff() {
         QualityOff();
     else
         QualityOn();
+}
+
+void SettingDialogue::AdsOnOff() {
+    const bool off = prefs().getInt(keys::AdsOff, 0) != 1;
+    prefs().setInt(keys::AdsOff, off ? 1 : 0);
+    setButton(adsButton, !off);
 }
 
 void SettingDialogue::ShowSettingDialogue() {
@@ -271,6 +278,7 @@ void registerSettingDialogueComponents() {
         .field("soundButton", &SettingDialogue::soundButton)
         .field("sounds", &SettingDialogue::sounds)
         .field("qualityButton", &SettingDialogue::qualityButton)
+        .field("adsButton", &SettingDialogue::adsButton)
         .field("steerCurveSlider", &SettingDialogue::steerCurveSlider)
         .field("steerSpeedSlider", &SettingDialogue::steerSpeedSlider)
         .field("steerCurveText", &SettingDialogue::steerCurveText)
@@ -283,6 +291,7 @@ void registerSettingDialogueComponents() {
         .method("SoundOn", &SettingDialogue::SoundOn)
         .method("SoundOff", &SettingDialogue::SoundOff)
         .method("SoundOnOff", &SettingDialogue::SoundOnOff)
+        .method("AdsOnOff", &SettingDialogue::AdsOnOff)
         .method("QualityOn", &SettingDialogue::QualityOn)
         .method("QualityOff", &SettingDialogue::QualityOff)
         .method("QualityOnOff", &SettingDialogue::QualityOnOff)

@@ -25,6 +25,8 @@ class SettingDialogue : public Component {
     Ref<Sounds> sounds;
     // Shows whether the quality switch is on; optional.
     Ref<iButton> qualityButton;
+    // Shows whether adverts are on ("AdsOff" not set); optional.
+    Ref<iButton> adsButton;
     // The steering feel, in percent ("SteerCurve", "SteerSpeed"); optional, with their readouts.
     Ref<Slider> steerCurveSlider, steerSpeedSlider;
     Ref<Text> steerCurveText, steerSpeedText;
@@ -43,6 +45,8 @@ class SettingDialogue : public Component {
     void QualityOn();
     void QualityOff();
     void QualityOnOff();
+    // Turns every advert off or back on.
+    void AdsOnOff();
     // Slider handlers: store the rounded percent and steer with it from now on.
     void SetSteerCurve(float percent);
     void SetSteerSpeed(float percent);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/ad_service.h"
 #include "progress/preference_keys.h"
 #include "settings/setting_dialogue.h"
 #include "settings_scene.h"
@@ -195,6 +196,19 @@ TEST_F(SettingDialogueTest, TheQualitySwitchChangesThePictureAtOnceAndIsStored) 
         EXPECT_EQ(qualityLevel(), on ? QualityLevel::High : QualityLevel::Low);
         EXPECT_EQ(static_cast<int>(qualityLevel()), on ? 2 : 3);
         EXPECT_EQ(sprite(d.qualityButton), on ? "switch_on.png" : "switch_off.png");
+    }
+}
+
+TEST_F(SettingDialogueTest, TheAdvertsSwitchTurnsEveryAdvertOffAndOnAndIsStored) {
+    prefs().setInt(keys::AdsOff, 1);  // a player who turned them off earlier
+    SettingDialogue& d = start();
+    EXPECT_EQ(d.adsButton->state, "Off");
+    for (bool on : {true, false, true}) {
+        SCOPED_TRACE(on);
+        ASSERT_TRUE(click("Adverts Switch"));
+        EXPECT_EQ(prefs().getInt(keys::AdsOff, -1), on ? 0 : 1);
+        EXPECT_EQ(ads().off(), !on);
+        EXPECT_EQ(sprite(d.adsButton), on ? "switch_on.png" : "switch_off.png");
     }
 }
 
