@@ -18,6 +18,7 @@
 #include "level/parking.h"
 #include "level/task.h"
 #include "level/time_manager.h"
+#include "mechanisms/moveable_car.h"
 #include "platform/animation/animation.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/debug_log.h"
@@ -82,6 +83,7 @@ void registerAllComponents() {
     registerKeyBindingComponents();
     registerFrontendComponents();
     registerGarageComponents();
+    registerMoveableCarComponents();
     registerLevelSection();
 }
 
