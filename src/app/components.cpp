@@ -19,6 +19,7 @@
 #include "level/parking.h"
 #include "level/task.h"
 #include "level/time_manager.h"
+#include "mechanisms/moveable_car.h"
 #include "mechanisms/scenery.h"
 #include "platform/animation/animation.h"
 #include "platform/audio/audio_source.h"
@@ -87,6 +88,7 @@ void registerAllComponents() {
     registerFrontendComponents();
     registerGarageComponents();
     registerSceneryComponents();
+    registerMoveableCarComponents();
     registerLevelSection();
     registerAdsComponents();
 }

@@ -71,6 +71,7 @@ void GameManager::Awake() {
         logLine("GameManager: " + level->path() + " has no LevelManager");
         return;
     }
+    if (levelManager->levelVehicle) vehicle = levelManager->levelVehicle;
     playerCarController = vehicle->GetComponent<VehicleController>();
     if (playerCarController) playerCarController->canControl = true;
     SetLevelValues(*levelManager);

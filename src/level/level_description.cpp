@@ -18,9 +18,10 @@ constexpr float kBarrierLift = 88.0f;  // degrees the arm rises: near upright, c
 constexpr float kBarrierSwing = 1.2f;  // seconds the arm takes to rise or fall
 
 const std::set<std::string> kSectionKeys = {"comment", "gameManager", "parkingBar", "taskCard", "levels"};
-const std::set<std::string> kLevelKeys = {
-    "comment",   "name",  "id",  "levelNo", "task",    "time",  "earning",   "health",   "spawn",    "bay",
-    "obstacles", "extra", "sky", "ground",  "weather", "intro", "playDelay", "bayWidth", "bayLength"};
+const std::set<std::string> kLevelKeys = {"comment",   "name",      "id",       "levelNo",   "task",
+                                          "time",      "earning",   "health",   "spawn",     "bay",
+                                          "obstacles", "extra",     "sky",      "ground",    "weather",
+                                          "intro",     "playDelay", "bayWidth", "bayLength", "vehicle"};
 // The fields each obstacle type takes; "comment" and "type" go with every one.
 const std::map<std::string, std::set<std::string>> kObstacleKinds = {
     {"cone", {"at"}},
@@ -40,6 +41,8 @@ const std::map<std::string, std::set<std::string>> kObstacleKinds = {
     {"light", {"from", "to", "height"}},
     {"windmill", {"at", "height", "speed"}},
     {"pass", {"points", "width"}},
+    {"moveable", {"at", "zone", "to", "zoneSize", "color"}},
+    {"forklift", {"at", "zone", "to", "zoneSize"}},
 };
 const std::set<std::string> kIntroKeys = {"distance", "height", "degreesPerSecond", "angle"};
 
@@ -208,8 +211,9 @@ struct LevelParts {
     std::string gameManager;  // the section's game manager id, or empty
     std::string task;         // the level's task text
     bool hasBay = false;
-    bool finish = false;  // a finish line was made: <id>/finish
-    bool coins = false;   // a coin was made: the level needs <id>/coinSound
+    bool finish = false;                 // a finish line was made: <id>/finish
+    bool coins = false;                  // a coin was made: the level needs <id>/coinSound
+    std::vector<std::string> forklifts;  // ids of the forklifts made, for the HUD's fork buttons
 };
 
 // [width, length] of a patch of ground.
@@ -543,6 +547,128 @@ Json sceneryObstacle(Reader& r, const LevelParts& level, size_t index, const std
     return scenery::passChain(id, points, width);
 }
 
+// ---- vehicles to take over --------------------------------------------------------------------
+
+constexpr float kPalletAhead = 1.85f;  // the pallet's centre ahead of a forklift's, on its tines
+
+// The painted edge of a zone, in the zone's space.
+Json zoneBorder(const std::string& id, glm::vec2 size) {
+    Json lines = Json::array();
+    const auto line = [&](glm::vec3 at, glm::vec3 scale) {
+        lines.push_back({{"name", "Border Line"},
+                         {"position", {at.x, at.y, at.z}},
+                         {"scale", {scale.x, scale.y, scale.z}},
+                         {"components", {mesh("Box", "Bay Paint", false)}}});
+    };
+    for (float side : {-1.0f, 1.0f}) {
+        line({side * size.x * 0.5f, 0.007f, 0.0f}, {0.14f, 0.01f, size.y});
+        line({0.0f, 0.007f, side * size.y * 0.5f}, {size.x + 0.14f, 0.01f, 0.14f});
+    }
+    return {{"name", "Border"}, {"id", id}, {"children", lines}};
+}
+
+// A zone's trigger volume with its border; `kind` is PlayerCarTriger or MoveableCarTriger.
+Json zoneVolume(const char* name, const char* kind, const std::string& id, const std::string& car,
+                glm::vec3 p, glm::vec2 size) {
+    return {{"name", name},
+            {"id", id},
+            {"position", at(p)},
+            {"rotation", yaw(p.z)},
+            {"components",
+             {{{"type", "BoxCollider"},
+               {"isTrigger", true},
+               {"size", {size.x, 2.0f, size.y}},
+               {"center", {0.0f, 1.0f, 0.0f}}},
+              {{"type", kind},
+               {"moveableCar", car},
+               {"parkingBorder", id + "/border"},
+               {"white", "Bay Paint"},
+               {"green", "Bay Paint Parked"}}}},
+            {"children", {zoneBorder(id + "/border", size)}}};
+}
+
+// A pallet with a crate on it, standing where a forklift's tines reach into its slots.
+Json pallet(glm::vec3 forklift) {
+    const float h = glm::radians(forklift.z);
+    const glm::vec3 p{forklift.x + std::sin(h) * kPalletAhead, forklift.y + std::cos(h) * kPalletAhead,
+                      forklift.z};
+    Json parts = Json::array();
+    const auto part = [&](const char* name, glm::vec3 at, glm::vec3 size, const char* paint) {
+        parts.push_back({{"name", name},
+                         {"position", {at.x, at.y, at.z}},
+                         {"scale", {size.x, size.y, size.z}},
+                         {"components", {{{"type", "BoxCollider"}}, mesh("Box", paint)}}});
+    };
+    // The runners leave two slots 0.2 m high for the tines under the deck.
+    for (float x : {-0.44f, 0.0f, 0.44f}) part("Runner", {x, 0.1f, 0.0f}, {0.12f, 0.2f, 1.1f}, "Pallet Wood");
+    part("Deck", {0.0f, 0.25f, 0.0f}, {1.0f, 0.1f, 1.1f}, "Pallet Wood");
+    part("Load", {0.0f, 0.6f, 0.0f}, {0.85f, 0.6f, 0.85f}, "Crate");
+    return {
+        {"name", "Pallet"},
+        {"tag", "Load"},
+        {"position", at(p)},
+        {"rotation", yaw(p.z)},
+        {"components",
+         {{{"type", "Rigidbody"}, {"mass", 150}, {"friction", 1.0f}, {"centerOfMass", {0.0f, 0.35f, 0.0f}}}}},
+        {"children", parts}};
+}
+
+// A second vehicle the player can take over: the vehicle, the zone the player's own vehicle stops
+// in to switch, and the destination zone it is left in; a forklift comes with a pallet to carry.
+Json moveableVehicle(Reader& r, LevelParts& level, size_t index, bool forklift, const Json& colour) {
+    glm::vec3 car{0.0f}, zone{0.0f}, to{0.0f};
+    const bool placed = r.place("at", car, true);
+    const bool zoned = r.place("zone", zone, true);
+    const bool aimed = r.place("to", to, true);
+    glm::vec2 size{3.4f, 6.2f};
+    if (r.has("zoneSize")) {
+        const Json& v = r.j["zoneSize"];
+        bool ok = v.is_array() && v.size() == 2;
+        for (size_t i = 0; ok && i < 2; ++i) {
+            const auto n = floatNumber(v[i]);
+            ok = n && *n >= 2.0f && *n <= 30.0f;
+            if (ok) size[static_cast<int>(i)] = *n;
+        }
+        if (!ok) r.fail("\"zoneSize\" must be [width, length], each from 2 to 30");
+    }
+    if (!placed || !zoned || !aimed) return Json::array();
+    const std::string id = level.id + (forklift ? "/forklift" : "/moveable") + std::to_string(index);
+    Json vehicle = {{"template", forklift ? "Moveable Forklift" : "Moveable Car"},
+                    {"name", forklift ? "Forklift" : "Moveable Car"},
+                    {"id", id},
+                    {"position", at(car)},
+                    {"rotation", yaw(car.z)}};
+    if (!forklift)
+        vehicle["components"] = {
+            {{"type", "VehicleModel"}, {"bodyMaterial", colour.is_null() ? Json("Parked Green") : colour}}};
+    Json made = Json::array(
+        {std::move(vehicle), zoneVolume("Player Car Zone", "PlayerCarTriger", id + "/zone", id, zone, size),
+         zoneVolume("Destination Zone", "MoveableCarTriger", id + "/destination", id, to, size)});
+    if (forklift) {
+        made.push_back(pallet(car));
+        level.forklifts.push_back(id);
+    }
+    return made;
+}
+
+// The HUD's fork buttons raise and lower whichever forklift is in play while they are held.
+Json forkButtons(const std::vector<std::string>& forklifts) {
+    const auto calls = [&](const char* method, bool on) {
+        Json out = Json::array();
+        for (const std::string& f : forklifts)
+            out.push_back({{"target", f}, {"component", "Forklifter"}, {"method", method}, {"arg", on}});
+        return out;
+    };
+    const auto held = [&](const char* method) {
+        return Json{{"components",
+                     {{{"type", "EventTrigger"},
+                       {"onPointerDown", calls(method, true)},
+                       {"onPointerUp", calls(method, false)},
+                       {"onEndDrag", calls(method, false)}}}}};
+    };
+    return {{"forkUp", held("lifterMoveUp")}, {"forkDown", held("lifterMoveDown")}};
+}
+
 // The objects one obstacle entry makes (none when it is refused).
 Json obstacle(Reader& r, LevelParts& level, size_t index) {
     if (!r.j.is_object()) {
@@ -642,6 +768,8 @@ Json obstacle(Reader& r, LevelParts& level, size_t index) {
     if (type == "coin") return one(coin(r, level));
     if (type == "turntable" || type == "mine" || type == "light" || type == "windmill" || type == "pass")
         return sceneryObstacle(r, level, index, type);
+    if (type == "moveable" || type == "forklift")
+        return moveableVehicle(r, level, index, type == "forklift", colour);
     Json car;
     Json trigger = traffic(r, level, index, colour, car);
     if (trigger.is_null()) return Json::array();
@@ -686,6 +814,7 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
     Json levelIds = Json::array(), intros = Json::array(), looks = Json::array();
     Json introObjects = Json::array();
     std::set<std::string> ids;
+    std::vector<std::string> forklifts;
     for (size_t i = 0; i < levels.size(); ++i) {
         const Json& l = levels[i];
         const std::string place = "levels[" + std::to_string(i) + "]";
@@ -728,7 +857,7 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
             {"playDelay", r.number("playDelay", 0.01f, 0.0f, 60.0f)}};
         if (l.contains("intro") && !l["intro"].is_boolean() && !l["intro"].is_object())
             r.fail("\"intro\" must be true, false or an object of orbit values");
-        LevelParts parts{id, gm, task, hasBay};
+        LevelParts parts{id, gm, task, hasBay, false, false, {}};
         Json kids = Json::array();
         kids.push_back({{"name", "Spawn Point"},
                         {"id", id + "/spawn"},
@@ -744,6 +873,7 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
                     for (auto& made : obstacle(o, parts, k)) kids.push_back(std::move(made));
                 }
         }
+        forklifts.insert(forklifts.end(), parts.forklifts.begin(), parts.forklifts.end());
         // A level is won in its bay, across its finish line, or either way when it has both.
         if (!hasBay && !parts.finish && !l.contains("bay")) r.fail("no bay or finish line");
         if (id.empty() || !hasSpawn || (!hasBay && !parts.finish)) continue;
@@ -751,11 +881,18 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
             kids.push_back({{"name", "Coin Sound"},
                             {"id", id + "/coinSound"},
                             {"components", {{{"type", "AudioSource"}, {"clip", "coin"}}}}});
+        // The fleet's ids, as the play rig places them.
+        const std::string vehicle =
+            r.has("vehicle")
+                ? r.choice("vehicle", "",
+                           {"hatchback", "sedan", "pickup", "van", "sports", "suv", "bus", "bike"})
+                : "";
         const std::string target = id + (hasBay ? "/bay" : "/finish");
         Json manager = {{"type", "LevelManager"},      {"levelNo", number},
                         {"spawnPoint", id + "/spawn"}, {"levelCameraTarget", target},
                         {"levelTotalTime", time},      {"levelClearEarning", earning},
                         {"playerTotalHealth", health}};
+        if (!vehicle.empty()) manager["levelVehicle"] = "fleet/" + vehicle;
         Json components = Json::array({manager});  // {manager} alone is a copy under clang
         if (!card.empty())
             components.push_back({{"type", "TaskManager"}, {"taskDialogue", card}, {"taskList", {target}}});
@@ -778,10 +915,14 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
         }
     }
     if (!introObjects.empty()) objects.push_back({{"name", "Cut-scenes"}, {"children", introObjects}});
-    if (gm.empty()) return objects;
-    Json filled = {{"type", "GameManager"}, {"Levels", levelIds}, {"cityLevels", looks}};
-    if (!introObjects.empty()) filled["GameCutscne"] = intros;
-    return {{"objects", objects}, {"patches", {{gm, {{"components", {filled}}}}}}};
+    Json patches = forklifts.empty() ? Json::object() : forkButtons(forklifts);
+    if (!gm.empty()) {
+        Json filled = {{"type", "GameManager"}, {"Levels", levelIds}, {"cityLevels", looks}};
+        if (!introObjects.empty()) filled["GameCutscne"] = intros;
+        patches[gm] = {{"components", {filled}}};
+    }
+    if (patches.empty()) return objects;
+    return {{"objects", objects}, {"patches", patches}};
 }
 
 void registerLevelSection() {

@@ -84,7 +84,8 @@ void registerLevelManagerComponents() {
         .field("levelCameraTarget", &LevelManager::levelCameraTarget)
         .field("levelTotalTime", &LevelManager::levelTotalTime)
         .field("levelClearEarning", &LevelManager::levelClearEarning)
-        .field("playerTotalHealth", &LevelManager::playerTotalHealth);
+        .field("playerTotalHealth", &LevelManager::playerTotalHealth)
+        .field("levelVehicle", &LevelManager::levelVehicle);
     reg.add<UIManager>("UIManager")
         .field("TimeText", &UIManager::TimeText)
         .field("currentHealthText", &UIManager::currentHealthText)

@@ -19,6 +19,7 @@ class LevelManager : public Component {
     int levelClearEarning = 0;
     int playerCurrentHealth = 0;
     int playerTotalHealth = 0;
+    Ref<SceneObject> levelVehicle;  // the vehicle this level is driven in, whatever the player chose
 
     void Start() override { playerCurrentHealth = playerTotalHealth; }
 };

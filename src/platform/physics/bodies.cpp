@@ -269,6 +269,20 @@ Collider* PhysicsSystem::colliderOf(BodyHandle body, int shape) const {
     return it->second.shapes[static_cast<size_t>(shape)].get();
 }
 
+void PhysicsSystem::moveShape(Collider& c) {
+    Rigidbody* rb = c.attachedRigidbody();
+    if (!c.body() || c.attached_->ownsBody || !rb || rb->body() != c.body()) return;
+    auto it = entries_.find(key(c.body()));
+    if (it == entries_.end()) return;
+    const auto& shapes = it->second.shapes;
+    for (size_t i = 0; i < shapes.size(); ++i)
+        if (shapes[i].get() == &c) {
+            world_.setShapeLocal(c.body(), static_cast<int>(i),
+                                 shapeInBody(c, worldPose(rb->object())).local);
+            return;
+        }
+}
+
 void PhysicsSystem::fixedStep(float dt) {
     flush();
     // Transforms moved by code (a teleport, an animation, a kinematic platform) reach their bodies.

@@ -113,6 +113,8 @@ class PhysicsSystem : public SceneSystem {
     // Builds bodies for colliders and rigid bodies that woke since the last step.
     void flush();
     Collider* colliderOf(BodyHandle body, int shape) const;
+    // A collider of a rigid body whose object moved within that body takes its new place there.
+    void moveShape(Collider& c);
 
     // Physics queries in scene terms.
     Collider* raycast(glm::vec3 from, glm::vec3 to, glm::vec3* point = nullptr,

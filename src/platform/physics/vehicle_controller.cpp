@@ -120,7 +120,10 @@ void VehicleController::OnEnable() {
     VehicleSceneManager* m = scene().manager<VehicleSceneManager>();
     if (!m) return;
     const VehicleController* current = m->playerVehicle.get();
-    if (!current || (current != this && !current->object().activeInHierarchy()))
+    // A vehicle held without control (a second vehicle of the level waiting to be taken over) is
+    // no player in play: one that may be driven takes its place.
+    if (!current ||
+        (current != this && (!current->object().activeInHierarchy() || (!current->canControl && canControl))))
         m->RegisterPlayerVehicle(this, canControl);
 }
 

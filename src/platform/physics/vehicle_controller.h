@@ -125,7 +125,8 @@ class VehicleController : public Component {
     VehicleSim* sim() { return run_->sim.get(); }
     std::vector<WheelCollider*> wheels() const;
 
-    // Becomes the player vehicle when the scene's vehicle manager has none in play.
+    // Becomes the player vehicle when the scene's vehicle manager has none in play (or holds one
+    // without control while this one has it).
     void OnEnable() override;
     void Start() override;
     // A disabled controller stops driving: the vehicle brakes to a stop and its wheels straighten.

@@ -616,6 +616,29 @@ int PhysicsWorld::addShape(BodyHandle h, const ShapeDesc& desc) {
     return index;
 }
 
+void PhysicsWorld::setShapeLocal(BodyHandle h, int shape, const Pose& local) {
+    Body* b = impl_->get(h);
+    if (!b || shape < 0 || static_cast<size_t>(shape) >= b->shapes.size()) return;
+    ShapeRec& s = b->shapes[static_cast<size_t>(shape)];
+    s.local = local;
+    if (s.triggerObject) {
+        impl_->syncTriggers(*b, true);
+        return;
+    }
+    for (size_t i = 0; b->compound && i < b->solidIds.size(); ++i) {
+        if (b->solidIds[i] != shape) continue;
+        btTransform t = toBt(local);
+        t.setOrigin(t.getOrigin() - toBt(b->com));
+        b->compound->updateChildTransform(static_cast<int>(i), t, true);
+        return;
+    }
+    // A lone shape at the body's origin has no compound yet: build one around it.
+    const bool was = b->rbInWorld;
+    impl_->detachRigid(*b);
+    impl_->rebuildCollision(*b);
+    if (was || b->enabled) impl_->attachRigid(*b);
+}
+
 int PhysicsWorld::shapeCount(BodyHandle h) const {
     const Body* b = impl_->get(h);
     return b ? static_cast<int>(b->shapes.size()) : 0;

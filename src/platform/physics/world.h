@@ -102,6 +102,8 @@ class PhysicsWorld {
     // Returns the new shape's index within the body, or -1 (stale handle, mesh on a moving body).
     int addShape(BodyHandle h, const ShapeDesc& shape);
     int shapeCount(BodyHandle h) const;
+    // Moves a shape within its body (a part of a vehicle that slides, such as a forklift's forks).
+    void setShapeLocal(BodyHandle h, int shape, const Pose& local);
 
     // Switching keeps the body where it is; a body turning kinematic loses its velocity.
     // Fails (false) for a moving type on a body that holds a mesh.

@@ -103,6 +103,63 @@ gfx::MeshShape VehicleModel::partShape(MeshKind part) const {
     return gfx::MeshShape::vehiclePart(shape, state_->shape);
 }
 
+// ---- forklift ------------------------------------------------------------------------------------
+
+namespace {
+SceneObject& boxPart(Scene& sc, SceneObject& parent, const char* name, glm::vec3 at, glm::vec3 size,
+                     const MaterialPtr& paint) {
+    SceneObject& o = sc.createObject(name, &parent);
+    o.setLocalPosition(at);
+    o.setLocalScale(size);
+    auto& mesh = o.AddComponent<MeshRenderer>();
+    mesh.mesh = MeshKind::Box;
+    if (paint) mesh.materials = {paint};
+    return o;
+}
+}  // namespace
+
+void ForkliftModel::Awake() {
+    Scene& sc = scene();
+    if (!object().find("Model")) {
+        SceneObject& model = sc.createObject("Model", &object());
+        const float w = size.x, h = size.y, l = size.z;
+        const float back = -l * 0.5f - 0.1f, front = l * 0.5f - 0.1f;
+        boxPart(sc, model, "Body", {0, 0.65f, -0.1f}, {w, 0.7f, l}, bodyMaterial);
+        boxPart(sc, model, "Counterweight", {0, 0.95f, back + 0.25f}, {w * 0.98f, 0.9f, 0.5f}, bodyMaterial);
+        boxPart(sc, model, "Seat", {0, 1.18f, -0.45f}, {0.5f, 0.36f, 0.45f}, trimMaterial);
+        // The overhead guard: four posts from the body up to a roof.
+        const float postH = h - 1.0f;
+        for (float x : {-1.0f, 1.0f})
+            for (float z : {front - 0.45f, back + 0.45f})
+                boxPart(sc, model, "Guard Post", {x * (w * 0.5f - 0.05f), 1.0f + postH * 0.5f, z},
+                        {0.07f, postH, 0.07f}, trimMaterial);
+        boxPart(sc, model, "Guard Roof", {0, h - 0.03f, (front + back) * 0.5f}, {w, 0.06f, l - 0.8f},
+                trimMaterial);
+        // The mast's two uprights and their cross bar, just ahead of the body.
+        const float mastZ = front + 0.08f;
+        for (float x : {-0.32f, 0.32f})
+            boxPart(sc, model, "Mast", {x, 0.1f + mastHeight * 0.5f, mastZ}, {0.09f, mastHeight, 0.09f},
+                    forkMaterial);
+        boxPart(sc, model, "Mast Bar", {0, mastHeight + 0.05f, mastZ}, {0.73f, 0.09f, 0.09f}, forkMaterial);
+        for (WheelCollider* w2 : object().GetComponentsInChildren<WheelCollider>(true)) {
+            if (w2->model) continue;
+            auto& tyre = sc.createObject("Tyre", &w2->object()).AddComponent<MeshRenderer>();
+            tyre.mesh = MeshKind::Wheel;
+            tyre.params = {w2->radius > 0.0f ? w2->radius : 0.3f, wheelWidth, rimFraction, 0.0f};
+            if (tyreMaterial) tyre.materials = {tyreMaterial};
+            w2->model = &tyre.object();
+        }
+    }
+    // The forks, in the lifter's space: the carriage against the mast, the tines reaching forward
+    // 0.7 m above the lifter, which sits that far below the ground's height at its lowest but one.
+    SceneObject* forks = lifter.get();
+    if (!forks || !forks->children().empty()) return;
+    boxPart(sc, *forks, "Carriage", {0, 1.0f, 0}, {0.8f, 0.6f, 0.06f}, forkMaterial);
+    for (float x : {-0.25f, 0.25f})
+        boxPart(sc, *forks, "Tine", {x, 0.7f, 0.03f + forkLength * 0.5f}, {0.12f, 0.05f, forkLength},
+                forkMaterial);
+}
+
 void registerVehicleModelComponents() {
     auto& reg = ComponentRegistry::global();
     reg.enumeration<gfx::VehicleProfile>("VehicleProfile", {{"Hatchback", gfx::VehicleProfile::Hatchback},
@@ -138,6 +195,27 @@ void registerVehicleModelComponents() {
         .field("lampMaterial", &VehicleModel::lampMaterial)
         .field("tailLampMaterial", &VehicleModel::tailLampMaterial)
         .field("tyreMaterial", &VehicleModel::tyreMaterial);
+    reg.add<ForkliftModel>("ForkliftModel")
+        .validate([](ForkliftModel& m, LoadContext& ctx) {
+            for (int a = 0; a < 3; ++a)
+                if (!(m.size[a] >= 0.5f && m.size[a] <= 10.0f))
+                    ctx.error("size must be between 0.5 and 10 m on every axis");
+            if (!(m.mastHeight >= 0.5f && m.mastHeight <= 10.0f)) ctx.error("mastHeight must be 0.5 to 10 m");
+            if (!(m.forkLength >= 0.3f && m.forkLength <= 5.0f)) ctx.error("forkLength must be 0.3 to 5 m");
+            if (!(m.wheelWidth >= 0.02f && m.wheelWidth <= 2.0f)) ctx.error("wheelWidth must be 0.02 to 2 m");
+            if (!(m.rimFraction > 0.0f && m.rimFraction < 1.0f))
+                ctx.error("rimFraction must be above 0 and below 1");
+        })
+        .field("size", &ForkliftModel::size)
+        .field("mastHeight", &ForkliftModel::mastHeight)
+        .field("forkLength", &ForkliftModel::forkLength)
+        .field("wheelWidth", &ForkliftModel::wheelWidth)
+        .field("rimFraction", &ForkliftModel::rimFraction)
+        .field("lifter", &ForkliftModel::lifter)
+        .field("bodyMaterial", &ForkliftModel::bodyMaterial)
+        .field("trimMaterial", &ForkliftModel::trimMaterial)
+        .field("forkMaterial", &ForkliftModel::forkMaterial)
+        .field("tyreMaterial", &ForkliftModel::tyreMaterial);
 }
 
 }  // namespace ts

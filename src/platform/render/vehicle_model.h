@@ -40,6 +40,24 @@ class VehicleModel : public Component {
     NotCopied<State> state_;
 };
 
+// A forklift's look, built in code from boxes: the body with its counterweight, the seat, the
+// overhead guard and the mast, a tyre on each wheel collider, and under `lifter` (the part that
+// rides up and down the mast) the carriage and the two tines. Each fork part is a unit box scaled
+// to its size, so a box collider added to it later fits it.
+class ForkliftModel : public Component {
+  public:
+    glm::vec3 size{1.15f, 2.15f, 2.3f};  // body width, height to the guard's roof, body length
+    float mastHeight = 2.4f;
+    float forkLength = 1.1f;
+    float wheelWidth = 0.22f;
+    float rimFraction = 0.55f;
+    Ref<SceneObject> lifter;
+    MaterialPtr bodyMaterial, trimMaterial, forkMaterial, tyreMaterial;
+
+    // A copy of a built forklift has its parts already and keeps them.
+    void Awake() override;
+};
+
 void registerVehicleModelComponents();
 
 }  // namespace ts
