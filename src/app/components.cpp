@@ -18,6 +18,7 @@
 #include "level/parking.h"
 #include "level/task.h"
 #include "level/time_manager.h"
+#include "mechanisms/lifts.h"
 #include "platform/animation/animation.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/debug_log.h"
@@ -70,6 +71,7 @@ void registerAllComponents() {
     registerLevelCompleteComponents();
     registerParkingComponents();
     registerHazardComponents();
+    registerLiftComponents();
     registerAutopilotComponents();
     registerCameraManagerComponents();
     registerCameraRotateComponents();

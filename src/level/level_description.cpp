@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "mechanisms/lifts.h"
 #include "platform/data/scene_loader.h"
 
 namespace ts {
@@ -17,9 +18,10 @@ constexpr float kBarrierLift = 88.0f;  // degrees the arm rises: near upright, c
 constexpr float kBarrierSwing = 1.2f;  // seconds the arm takes to rise or fall
 
 const std::set<std::string> kSectionKeys = {"comment", "gameManager", "parkingBar", "taskCard", "levels"};
-const std::set<std::string> kLevelKeys = {
-    "comment",   "name",  "id",  "levelNo", "task",    "time",  "earning",   "health",   "spawn",    "bay",
-    "obstacles", "extra", "sky", "ground",  "weather", "intro", "playDelay", "bayWidth", "bayLength"};
+const std::set<std::string> kLevelKeys = {"comment",   "name",      "id",       "levelNo",   "task",
+                                          "time",      "earning",   "health",   "spawn",     "bay",
+                                          "obstacles", "extra",     "sky",      "ground",    "weather",
+                                          "intro",     "playDelay", "bayWidth", "bayLength", "bayHeight"};
 // The fields each obstacle type takes; "comment" and "type" go with every one.
 const std::map<std::string, std::set<std::string>> kObstacleKinds = {
     {"cone", {"at"}},
@@ -33,6 +35,8 @@ const std::map<std::string, std::set<std::string>> kObstacleKinds = {
     {"finish", {"at", "width"}},
     {"coin", {"at"}},
     {"traffic", {"at", "size", "path", "speed", "color"}},
+    {"lift", {"at", "heights", "size", "deck", "start", "speed"}},
+    {"elevator", {"at", "height", "size", "deck", "speed"}},
 };
 const std::set<std::string> kIntroKeys = {"distance", "height", "degreesPerSecond", "angle"};
 
@@ -201,8 +205,9 @@ struct LevelParts {
     std::string gameManager;  // the section's game manager id, or empty
     std::string task;         // the level's task text
     bool hasBay = false;
-    bool finish = false;  // a finish line was made: <id>/finish
-    bool coins = false;   // a coin was made: the level needs <id>/coinSound
+    bool finish = false;          // a finish line was made: <id>/finish
+    bool coins = false;           // a coin was made: the level needs <id>/coinSound
+    std::vector<LiftDeck> decks;  // floors of its lifts and elevators, where the bay may be
 };
 
 // [width, length] of a patch of ground.
@@ -462,6 +467,62 @@ Json traffic(Reader& r, LevelParts& level, size_t index, const Json& colour, Jso
               {{"type", "Car_Triggeron"}, {"travelcar", carId}}}}};
 }
 
+// A lift stopping at three heights, or an elevator rising once, with the decks ahead of it.
+Json lift(Reader& r, LevelParts& level, size_t index, bool elevator) {
+    LiftLayout l;
+    l.elevator = elevator;
+    l.id = level.id + (elevator ? "/elevator" : "/lift") + std::to_string(index);
+    const bool placed = r.place("at", l.at, true);
+    bool ok = true;
+    if (elevator) {
+        if (!r.has("height")) {
+            r.fail("an elevator needs \"height\" (metres it rises)");
+            return nullptr;
+        }
+        l.heights = {0.0f, 0.0f, r.number("height", 3.0f, 0.5f, 30.0f)};
+    } else {
+        const Json& v = r.has("heights") ? r.j["heights"] : Json();
+        ok = v.is_array() && v.size() == 3;
+        for (size_t i = 0; ok && i < 3; ++i) {
+            const auto n = floatNumber(v[i]);
+            ok = n && *n >= 0.0f && *n <= 30.0f;
+            if (ok) l.heights[i] = *n;
+        }
+        // Below the upper deck the middle one is a storey a car (a bus) must fit in.
+        ok = ok && l.heights[1] - l.heights[0] >= 0.5f && l.heights[2] - l.heights[1] >= 3.5f;
+        if (!ok)
+            r.fail(
+                "\"heights\" must be three heights [down, mid, up] from 0 to 30 m, mid 0.5 m above down "
+                "and up 3.5 m above mid");
+        const std::string start = r.choice("start", "down", {"down", "mid", "up"});
+        l.start = start == "up" ? LiftPosition::Up : start == "mid" ? LiftPosition::Mid : LiftPosition::Down;
+    }
+    const auto pair = [&](const char* key, glm::vec2& out, float lo) {
+        if (!r.has(key)) return true;
+        const Json& s = r.j[key];
+        bool good = s.is_array() && s.size() == 2;
+        for (size_t i = 0; good && i < 2; ++i) {
+            const auto n = floatNumber(s[i]);
+            good = n && *n >= lo && *n <= 100.0f;
+            if (good) out[static_cast<int>(i)] = *n;
+        }
+        if (!good)
+            r.fail(Reader::quoted(key) + " must be [width, length], each from " + Reader::trim(lo) +
+                   " to 100");
+        return good;
+    };
+    ok = pair("size", l.size, 2.0f) && ok;
+    ok = pair("deck", l.deck, 4.0f) && ok;
+    if (ok && l.deck.x < l.size.x) {
+        r.fail("\"deck\" must be at least as wide as the platform");
+        ok = false;
+    }
+    l.speed = r.number("speed", 1.0f, 0.2f, 5.0f);
+    if (!placed || !ok) return nullptr;
+    for (const LiftDeck& d : liftDecks(l)) level.decks.push_back(d);
+    return liftObjects(l);
+}
+
 // The objects one obstacle entry makes (none when it is refused).
 Json obstacle(Reader& r, LevelParts& level, size_t index) {
     if (!r.j.is_object()) {
@@ -485,7 +546,8 @@ Json obstacle(Reader& r, LevelParts& level, size_t index) {
         bool known = false;
         for (auto& [name, fields] : kObstacleKinds) known = known || fields.count(key);
         if (known)
-            r.fail("a " + type + " has no field \"" + key + "\"");
+            r.fail((type.find_first_of("aeiou") == 0 ? "an " : "a ") + type + " has no field \"" + key +
+                   "\"");
         else
             r.fail("unknown obstacle field \"" + key + "\"");
     }
@@ -559,6 +621,7 @@ Json obstacle(Reader& r, LevelParts& level, size_t index) {
     if (type == "water" || type == "drop") return one(failVolume(r, type == "water"));
     if (type == "finish") return one(finishLine(r, level));
     if (type == "coin") return one(coin(r, level));
+    if (type == "lift" || type == "elevator") return one(lift(r, level, index, type == "elevator"));
     Json car;
     Json trigger = traffic(r, level, index, colour, car);
     if (trigger.is_null()) return Json::array();
@@ -645,7 +708,7 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
             {"playDelay", r.number("playDelay", 0.01f, 0.0f, 60.0f)}};
         if (l.contains("intro") && !l["intro"].is_boolean() && !l["intro"].is_object())
             r.fail("\"intro\" must be true, false or an object of orbit values");
-        LevelParts parts{id, gm, task, hasBay};
+        LevelParts parts{id, gm, task, hasBay, false, false, {}};
         Json kids = Json::array();
         kids.push_back({{"name", "Spawn Point"},
                         {"id", id + "/spawn"},
@@ -660,6 +723,16 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
                     Reader o{l["obstacles"][k], name + ": obstacles[" + std::to_string(k) + "]", errors};
                     for (auto& made : obstacle(o, parts, k)) kids.push_back(std::move(made));
                 }
+        }
+        // A bay may stand on a deck of the level's lifts, at that deck's height.
+        if (const float height = r.number("bayHeight", 0.0f, 0.0f, 30.0f); hasBay && height > 0.0f) {
+            bool onDeck = false;
+            for (const LiftDeck& d : parts.decks)
+                onDeck = onDeck || (std::fabs(d.height - height) < 0.01f && d.holds({bay.x, bay.y}));
+            if (!onDeck)
+                r.fail("\"bayHeight\" must be the height of a lift's or an elevator's deck under the bay");
+            for (Json& kid : kids)
+                if (kid["name"] == "Bay") kid["position"][1] = height;
         }
         // A level is won in its bay, across its finish line, or either way when it has both.
         if (!hasBay && !parts.finish && !l.contains("bay")) r.fail("no bay or finish line");

@@ -87,7 +87,7 @@ TEST(LevelSection, AnEntryThatDisagreesWithTheSceneIsRefused) {
         {"an unknown hazard kind", withObstacle(R"({"type": "lava", "at": [0, 0]})"), "",
          "city.json: levels: One: obstacles[0]: unknown obstacle type \"lava\" (barrier, box, car, coin, "
          "cone, "
-         "drop, finish, hurdle, traffic, wall, water)"},
+         "drop, elevator, finish, hurdle, lift, traffic, wall, water)"},
         {"an obstacle without a type", withObstacle(R"({"at": [0, 0]})"), "",
          "city.json: levels: One: obstacles[0]: no \"type\""},
         {"a field its type does not take", withObstacle(R"({"type": "coin", "at": [0, 0], "width": 3})"), "",
