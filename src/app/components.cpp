@@ -19,6 +19,7 @@
 #include "level/parking.h"
 #include "level/task.h"
 #include "level/time_manager.h"
+#include "mechanisms/lifts.h"
 #include "mechanisms/moveable_car.h"
 #include "mechanisms/scenery.h"
 #include "platform/animation/animation.h"
@@ -75,6 +76,7 @@ void registerAllComponents() {
     registerLevelCompleteComponents();
     registerParkingComponents();
     registerHazardComponents();
+    registerLiftComponents();
     registerAutopilotComponents();
     registerCameraManagerComponents();
     registerCameraRotateComponents();

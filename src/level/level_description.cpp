@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "mechanisms/lifts.h"
 #include "mechanisms/scenery_levels.h"
 #include "platform/data/scene_loader.h"
 
@@ -21,7 +22,8 @@ const std::set<std::string> kSectionKeys = {"comment", "gameManager", "parkingBa
 const std::set<std::string> kLevelKeys = {"comment",   "name",      "id",       "levelNo",   "task",
                                           "time",      "earning",   "health",   "spawn",     "bay",
                                           "obstacles", "extra",     "sky",      "ground",    "weather",
-                                          "intro",     "playDelay", "bayWidth", "bayLength", "vehicle"};
+                                          "intro",     "playDelay", "bayWidth", "bayLength", "vehicle",
+                                          "bayHeight"};
 // The fields each obstacle type takes; "comment" and "type" go with every one.
 const std::map<std::string, std::set<std::string>> kObstacleKinds = {
     {"cone", {"at"}},
@@ -43,6 +45,8 @@ const std::map<std::string, std::set<std::string>> kObstacleKinds = {
     {"pass", {"points", "width"}},
     {"moveable", {"at", "zone", "to", "zoneSize", "color"}},
     {"forklift", {"at", "zone", "to", "zoneSize"}},
+    {"lift", {"at", "heights", "size", "deck", "start", "speed"}},
+    {"elevator", {"at", "height", "size", "deck", "speed"}},
 };
 const std::set<std::string> kIntroKeys = {"distance", "height", "degreesPerSecond", "angle"};
 
@@ -214,6 +218,7 @@ struct LevelParts {
     bool finish = false;                 // a finish line was made: <id>/finish
     bool coins = false;                  // a coin was made: the level needs <id>/coinSound
     std::vector<std::string> forklifts;  // ids of the forklifts made, for the HUD's fork buttons
+    std::vector<LiftDeck> decks;         // floors of its lifts and elevators, where the bay may be
 };
 
 // [width, length] of a patch of ground.
@@ -669,6 +674,62 @@ Json forkButtons(const std::vector<std::string>& forklifts) {
     return {{"forkUp", held("lifterMoveUp")}, {"forkDown", held("lifterMoveDown")}};
 }
 
+// A lift stopping at three heights, or an elevator rising once, with the decks ahead of it.
+Json lift(Reader& r, LevelParts& level, size_t index, bool elevator) {
+    LiftLayout l;
+    l.elevator = elevator;
+    l.id = level.id + (elevator ? "/elevator" : "/lift") + std::to_string(index);
+    const bool placed = r.place("at", l.at, true);
+    bool ok = true;
+    if (elevator) {
+        if (!r.has("height")) {
+            r.fail("an elevator needs \"height\" (metres it rises)");
+            return nullptr;
+        }
+        l.heights = {0.0f, 0.0f, r.number("height", 3.0f, 0.5f, 30.0f)};
+    } else {
+        const Json& v = r.has("heights") ? r.j["heights"] : Json();
+        ok = v.is_array() && v.size() == 3;
+        for (size_t i = 0; ok && i < 3; ++i) {
+            const auto n = floatNumber(v[i]);
+            ok = n && *n >= 0.0f && *n <= 30.0f;
+            if (ok) l.heights[i] = *n;
+        }
+        // Below the upper deck the middle one is a storey a car (a bus) must fit in.
+        ok = ok && l.heights[1] - l.heights[0] >= 0.5f && l.heights[2] - l.heights[1] >= 3.5f;
+        if (!ok)
+            r.fail(
+                "\"heights\" must be three heights [down, mid, up] from 0 to 30 m, mid 0.5 m above down "
+                "and up 3.5 m above mid");
+        const std::string start = r.choice("start", "down", {"down", "mid", "up"});
+        l.start = start == "up" ? LiftPosition::Up : start == "mid" ? LiftPosition::Mid : LiftPosition::Down;
+    }
+    const auto pair = [&](const char* key, glm::vec2& out, float lo) {
+        if (!r.has(key)) return true;
+        const Json& s = r.j[key];
+        bool good = s.is_array() && s.size() == 2;
+        for (size_t i = 0; good && i < 2; ++i) {
+            const auto n = floatNumber(s[i]);
+            good = n && *n >= lo && *n <= 100.0f;
+            if (good) out[static_cast<int>(i)] = *n;
+        }
+        if (!good)
+            r.fail(Reader::quoted(key) + " must be [width, length], each from " + Reader::trim(lo) +
+                   " to 100");
+        return good;
+    };
+    ok = pair("size", l.size, 2.0f) && ok;
+    ok = pair("deck", l.deck, 4.0f) && ok;
+    if (ok && l.deck.x < l.size.x) {
+        r.fail("\"deck\" must be at least as wide as the platform");
+        ok = false;
+    }
+    l.speed = r.number("speed", 1.0f, 0.2f, 5.0f);
+    if (!placed || !ok) return nullptr;
+    for (const LiftDeck& d : liftDecks(l)) level.decks.push_back(d);
+    return liftObjects(l);
+}
+
 // The objects one obstacle entry makes (none when it is refused).
 Json obstacle(Reader& r, LevelParts& level, size_t index) {
     if (!r.j.is_object()) {
@@ -692,7 +753,8 @@ Json obstacle(Reader& r, LevelParts& level, size_t index) {
         bool known = false;
         for (auto& [name, fields] : kObstacleKinds) known = known || fields.count(key);
         if (known)
-            r.fail("a " + type + " has no field \"" + key + "\"");
+            r.fail((type.find_first_of("aeiou") == 0 ? "an " : "a ") + type + " has no field \"" + key +
+                   "\"");
         else
             r.fail("unknown obstacle field \"" + key + "\"");
     }
@@ -770,6 +832,7 @@ Json obstacle(Reader& r, LevelParts& level, size_t index) {
         return sceneryObstacle(r, level, index, type);
     if (type == "moveable" || type == "forklift")
         return moveableVehicle(r, level, index, type == "forklift", colour);
+    if (type == "lift" || type == "elevator") return one(lift(r, level, index, type == "elevator"));
     Json car;
     Json trigger = traffic(r, level, index, colour, car);
     if (trigger.is_null()) return Json::array();
@@ -874,6 +937,16 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
                 }
         }
         forklifts.insert(forklifts.end(), parts.forklifts.begin(), parts.forklifts.end());
+        // A bay may stand on a deck of the level's lifts, at that deck's height.
+        if (const float height = r.number("bayHeight", 0.0f, 0.0f, 30.0f); hasBay && height > 0.0f) {
+            bool onDeck = false;
+            for (const LiftDeck& d : parts.decks)
+                onDeck = onDeck || (std::fabs(d.height - height) < 0.01f && d.holds({bay.x, bay.y}));
+            if (!onDeck)
+                r.fail("\"bayHeight\" must be the height of a lift's or an elevator's deck under the bay");
+            for (Json& kid : kids)
+                if (kid["name"] == "Bay") kid["position"][1] = height;
+        }
         // A level is won in its bay, across its finish line, or either way when it has both.
         if (!hasBay && !parts.finish && !l.contains("bay")) r.fail("no bay or finish line");
         if (id.empty() || !hasSpawn || (!hasBay && !parts.finish)) continue;

@@ -185,14 +185,17 @@ Rect carOnScreen(const Scene& scene, const SceneObject& car, glm::vec2 screen) {
 // and the controls of a scheme do not overlap one another.
 TEST_F(Hud, NoControlCoversTheNumbersOrTheCarInEitherWindowShape) {
     const std::vector<std::string> numbers = {"Time", "Health Now", "Cash", "Speed", "Gear Letter"};
-    // A lift's buttons and the car switch share one place: only one of them shows at a time.
-    const auto mechanism = [](const SceneObject& o) {
-        return o.name() == "Lift Up" || o.name() == "Car Switch";
+    // The car switch shares its place with the lift's buttons, which never show with it; a lift at
+    // its middle stop shows both of its own side by side.
+    const auto sharePlace = [](const SceneObject& a, const SceneObject& b) {
+        return (a.name() == "Car Switch") != (b.name() == "Car Switch") &&
+               (a.name().rfind("Lift ", 0) == 0 || b.name().rfind("Lift ", 0) == 0);
     };
     for (const glm::vec2 screen : {kLandscape, kPortrait}) {
         drive(screen);
         run(0.5f);
-        for (const char* shown : {"Lift Up", "Car Switch", "Task Panel"}) obj(shown).SetActive(true);
+        for (const char* shown : {"Lift Up", "Lift Down", "Car Switch", "Task Panel"})
+            obj(shown).SetActive(true);
         gm->uiManager->ShowRearView();
         const Rect car = carOnScreen(*engine.scene(), *gm->vehicle, screen);
         ASSERT_GT(car.size().x, 50.0f);
@@ -218,7 +221,7 @@ TEST_F(Hud, NoControlCoversTheNumbersOrTheCarInEitherWindowShape) {
                 EXPECT_GE(std::min(c.canvasRect.size().x, c.canvasRect.size().y), 96.0f) << name;
                 EXPECT_FALSE(overlap(r, car)) << name << " " << str(r) << " over the car " << str(car);
                 for (const UiElementPlacement& d : controls) {
-                    if (&c == &d || (mechanism(*c.object) && mechanism(*d.object))) continue;
+                    if (&c == &d || sharePlace(*c.object, *d.object)) continue;
                     EXPECT_FALSE(overlap(r, d.screenRect)) << name << " and " << d.object->path();
                 }
             }

@@ -87,8 +87,8 @@ TEST(LevelSection, AnEntryThatDisagreesWithTheSceneIsRefused) {
         {"an unknown hazard kind", withObstacle(R"({"type": "lava", "at": [0, 0]})"), "",
          "city.json: levels: One: obstacles[0]: unknown obstacle type \"lava\" (barrier, box, car, coin, "
          "cone, "
-         "drop, finish, forklift, hurdle, light, mine, moveable, pass, traffic, turntable, wall, water, "
-         "windmill)"},
+         "drop, elevator, finish, forklift, hurdle, lift, light, mine, moveable, pass, traffic, turntable, "
+         "wall, water, windmill)"},
         {"an obstacle without a type", withObstacle(R"({"at": [0, 0]})"), "",
          "city.json: levels: One: obstacles[0]: no \"type\""},
         {"a field its type does not take", withObstacle(R"({"type": "coin", "at": [0, 0], "width": 3})"), "",

@@ -77,9 +77,17 @@ void Animation::OnEnable() {
     if (playAutomatically && !clip.empty()) Play(clip);
 }
 
+void Animation::FixedUpdate() {
+    if (animatePhysics) advance(time().deltaTime);
+}
+
 void Animation::Update() {
+    if (!animatePhysics) advance(time().deltaTime);
+}
+
+void Animation::advance(float dt) {
     if (!playing_) return;
-    time_ += time().deltaTime;
+    time_ += dt;
     const float len = playing_->length();
     if (playing_->loop && len > 0.0f) {
         playing_->sample(object(), std::fmod(time_, len));
@@ -138,6 +146,7 @@ void registerAnimationComponents() {
         .field("clips", &Animation::clips)
         .field("clip", &Animation::clip)
         .field("playAutomatically", &Animation::playAutomatically)
+        .field("animatePhysics", &Animation::animatePhysics)
         .method("Play", static_cast<void (Animation::*)()>(&Animation::Play))
         .method("Stop", &Animation::Stop);
     reg.add<Animator>("Animator").field("clip", &Animator::clip).field("speed", &Animator::speed);

@@ -43,6 +43,9 @@ class Animation : public Component {
     std::vector<AnimationClip> clips;
     std::string clip;  // played when enabled, if playAutomatically
     bool playAutomatically = false;
+    // Advances in the physics ticks instead of the frame: a kinematic body it moves then moves once
+    // per step by the step's share, so what rides it sees a steady velocity at any frame rate.
+    bool animatePhysics = false;
 
     bool Play(const std::string& name);  // false (and a log line) for an unknown clip
     void Play() { Play(clip); }
@@ -52,9 +55,11 @@ class Animation : public Component {
     const AnimationClip* findClip(const std::string& name) const;
 
     void OnEnable() override;
+    void FixedUpdate() override;
     void Update() override;
 
   private:
+    void advance(float dt);
     const AnimationClip* playing_ = nullptr;
     float time_ = 0.0f;
 };

@@ -15,12 +15,17 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kRadPerDeg = kPi / 180.0f;
 
 // The stock raycaster stops at the first object, triggers included, and then finds no ground.
+// It also notes what each wheel stands on (the vehicle casts one ray per wheel, in wheel order).
 struct WheelRaycaster : btVehicleRaycaster {
     PhysicsWorld& world;
     BodyHandle self;
+    std::vector<BodyHandle> ground;
+    size_t next = 0;
     WheelRaycaster(PhysicsWorld& w, BodyHandle s) : world(w), self(s) {}
     void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
         auto hit = world.raycast(toGlm(from), toGlm(to), world.layerMask(self), true, self);
+        if (next < ground.size()) ground[next] = hit ? hit->body : BodyHandle{};
+        ++next;
         if (!hit) return nullptr;
         result.m_hitPointInWorld = toBt(hit->point);
         result.m_hitNormalInWorld = toBt(glm::normalize(hit->normal));
@@ -112,6 +117,7 @@ void VehicleSim::tick(float dt) {
     // A frozen (kinematic) chassis has no mass for the suspension to work against.
     if (!rb || !v || world_.type(chassis_) != BodyType::Dynamic) return;
     const VehicleParams& p = params_;
+    groundVelocity_ = floorVelocity();  // what the wheels touched last step, moving as it is now
 
     VehicleInput in = input_;
     if (!mayControl_) in = VehicleInput{0.0f, 1.0f, 0.0f, false, input_.gear};
@@ -192,7 +198,16 @@ void VehicleSim::tick(float dt) {
     btScalar vlen = vel.length();
     if (vlen > 0.01f) rb->applyCentralImpulse(-vel * (p.dragCoefficient * vlen * dt));
 
+    // Bullet's wheels take the ground as fixed. On a moving floor (a lift, a platform) the wheel
+    // forces are worked out in the floor's frame instead, or the suspension would read the ride as
+    // its own stroke and the tyres would fight the floor's motion.
+    const btVector3 floor = toBt(groundVelocity_);
+    const bool moving = !floor.isZero();
+    if (moving) rb->setLinearVelocity(rb->getLinearVelocity() - floor);
+    impl_->raycaster.ground.assign(static_cast<size_t>(v->getNumWheels()), BodyHandle{});
+    impl_->raycaster.next = 0;
     v->updateVehicle(dt);
+    if (moving) rb->setLinearVelocity(rb->getLinearVelocity() + floor);
     for (int i = 0; i < v->getNumWheels(); ++i) {
         btWheelInfo& info = v->getWheelInfo(i);
         info.m_rotation = std::fmod(info.m_rotation, 2.0f * kPi);  // keeps spin precise over long drives
@@ -203,7 +218,28 @@ float VehicleSim::speedKmh() const {
     btRigidBody* rb = world_.rigidBody(chassis_);
     if (!rb) return 0.0f;
     btVector3 forward = rb->getWorldTransform().getBasis().getColumn(2);
-    return static_cast<float>(rb->getLinearVelocity().dot(forward)) * 3.6f;
+    return static_cast<float>((rb->getLinearVelocity() - toBt(groundVelocity_)).dot(forward)) * 3.6f;
+}
+
+glm::vec3 VehicleSim::floorVelocity() const {
+    // The mean over the wheels on the ground, a wheel on fixed ground counting as still: a car
+    // half on a lift is carried half as fast, which is as near as one body can come.
+    const btRaycastVehicle* v = impl_->vehicle.get();
+    btVector3 sum(0, 0, 0);
+    int touching = 0;
+    for (int i = 0; i < v->getNumWheels(); ++i) {
+        const btWheelInfo& info = v->getWheelInfo(i);
+        if (!info.m_raycastInfo.m_isInContact) continue;
+        ++touching;
+        const auto& ground = impl_->raycaster.ground;
+        const BodyHandle g =
+            static_cast<size_t>(i) < ground.size() ? ground[static_cast<size_t>(i)] : BodyHandle{};
+        const btRigidBody* body = g ? world_.rigidBody(g) : nullptr;
+        if (!body || world_.type(g) == BodyType::Static) continue;
+        const btVector3 at = info.m_raycastInfo.m_contactPointWS - body->getCenterOfMassPosition();
+        sum += body->getVelocityInLocalPoint(at);
+    }
+    return touching > 0 ? toGlm(sum / static_cast<btScalar>(touching)) : glm::vec3(0.0f);
 }
 
 int VehicleSim::currentGear() const {
@@ -238,6 +274,7 @@ void VehicleSim::reset(const Pose& pose) {
     world_.setPose(chassis_, pose);
     world_.setLinearVelocity(chassis_, glm::vec3(0.0f));
     world_.setAngularVelocity(chassis_, glm::vec3(0.0f));
+    groundVelocity_ = glm::vec3(0.0f);
     steer_ = 0.0f;
     gearIndex_ = 0;
     rpm_ = params_.idleRpm;

@@ -103,8 +103,10 @@ class VehicleSim {
     void setMayControl(bool may) { mayControl_ = may; }
     bool mayControl() const { return mayControl_; }
 
-    // Signed along the car's forward axis.
+    // Signed along the car's forward axis, over the ground it stands on (a lift's floor moves).
     float speedKmh() const;
+    // The velocity of what the wheels stand on; zero on fixed ground.
+    glm::vec3 groundVelocity() const { return groundVelocity_; }
     float engineRpm() const { return rpm_; }
     int currentGear() const;  // 1.. in Drive, -1 in Reverse
     int wheelCount() const;
@@ -119,6 +121,7 @@ class VehicleSim {
 
   private:
     void tick(float dt);
+    glm::vec3 floorVelocity() const;
 
     PhysicsWorld& world_;
     BodyHandle chassis_;
@@ -128,6 +131,7 @@ class VehicleSim {
     float steer_ = 0.0f;  // radians, positive turns left
     float rpm_ = 0.0f;
     int gearIndex_ = 0;
+    glm::vec3 groundVelocity_{0.0f};
     std::unique_ptr<Impl> impl_;
 };
 

@@ -1,6 +1,8 @@
 // Animation players, animators, sound sources and the listener, as scene components.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/components.h"
 #include "platform/animation/animation.h"
 #include "platform/audio/audio_source.h"
@@ -92,6 +94,34 @@ TEST_F(MediaTest, AClipThatPlaysToItsEndRaisesItsEndEvent) {
     engine.runFrames(75, 1.0f / 60);  // 1.25 s: half way through its third play
     EXPECT_TRUE(door->IsPlaying("Swing"));
     EXPECT_NEAR(s.find("Door")->localPosition().z, 1.0f, 0.1f);
+}
+
+TEST_F(MediaTest, AnAnimationOfThePhysicsAdvancesByWholeStepsWhateverTheFrames) {
+    Scene& s =
+        load(R"({"objects": [{"name": "Floor", "components": [{"type": "Animation", "animatePhysics": true,
+        "clips": [{"name": "Rise", "tracks": [{"property": 0, "keys": [[0, 0, 0, 0], [2, 0, 2, 0]]}]}]}]}]})");
+    engine.time().fixedDeltaTime = 0.02f;
+    auto* anim = s.find("Floor")->GetComponent<Animation>();
+    anim->Play("Rise");
+    engine.frame(0.0f);
+    // At 144 frames a second most frames hold no step: the floor stands still in those, and is
+    // always where the steps so far have brought it.
+    int steps = 0, still = 0;
+    double stepped = 0.0;
+    for (int i = 0; i < 144; ++i) {
+        const float before = s.find("Floor")->position().y;
+        engine.frame(1.0f / 144);
+        const double ticks = std::floor(engine.time().time / 0.02 + 1e-6);
+        if (ticks == stepped) {
+            EXPECT_EQ(s.find("Floor")->position().y, before) << "frame " << i;
+            ++still;
+        }
+        stepped = ticks;
+        steps = static_cast<int>(ticks);
+        EXPECT_NEAR(s.find("Floor")->position().y, std::min(steps * 0.02f, 2.0f), 1e-4f) << "frame " << i;
+    }
+    EXPECT_GT(still, 60);
+    EXPECT_EQ(steps, 50);
 }
 
 TEST_F(MediaTest, DisablingAnAnimatorPausesItWhereItIs) {

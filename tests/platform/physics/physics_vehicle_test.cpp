@@ -129,6 +129,48 @@ TEST(VehicleSim, StandingCarDoesNotSlideOrJitter) {
     for (int i = 0; i < d.sim->wheelCount(); ++i) EXPECT_TRUE(d.sim->wheelInContact(i)) << i;
 }
 
+// A car braked on a kinematic floor moved a little every step, as a lift or a carrier moves it: it
+// rides on its springs as on still ground and keeps its place on the floor. Speeding up along the
+// floor it slips a little (its grip catches up a step late), then holds.
+TEST(VehicleSim, ABrakedCarRidesAMovingFloorAsIfItStoodStill) {
+    struct Case {
+        glm::vec3 velocity;
+        float slip;  // at most, while the floor speeds up
+    };
+    for (const Case c : {Case{{0, 1.2f, 0}, 0.02f}, Case{{0, -0.8f, 0}, 0.02f}, Case{{1.5f, 0, 0}, 0.1f},
+                         Case{{0, 0, -2.0f}, 0.1f}}) {
+        SCOPED_TRACE(std::to_string(c.velocity.x) + " " + std::to_string(c.velocity.y) + " " +
+                     std::to_string(c.velocity.z));
+        Drive d({{0, 5.3f, 0}}, false);
+        BodyDesc f;
+        f.type = BodyType::Kinematic;
+        f.pose.position = {0, 5.0f, 0};
+        f.shapes.push_back(ShapeDesc::box({2.5f, 0.15f, 4.0f}));
+        const BodyHandle floor = d.world.createBody(f);
+        VehicleInput brake;
+        brake.brake = 1.0f;
+        d.run(100, brake);
+        const auto onFloor = [&] { return d.position() - d.world.pose(floor).position; };
+        const glm::vec3 rest = onFloor();
+        EXPECT_EQ(d.sim->groundVelocity(), glm::vec3(0.0f));
+        // Up to speed over a second, then steady for two.
+        float worst = 0.0f;
+        glm::vec3 steady{0.0f};
+        for (int i = 1; i <= 150; ++i) {
+            const float share = std::min(i / 50.0f, 1.0f);
+            d.world.setPose(floor, {d.world.pose(floor).position + c.velocity * share * kDt});
+            d.run(1, brake);
+            worst = std::max(worst, glm::distance(onFloor(), rest));
+            if (i == 60) steady = onFloor();
+        }
+        EXPECT_LT(worst, c.slip);
+        EXPECT_LT(glm::distance(onFloor(), steady), 0.005f);
+        EXPECT_LT(glm::distance(d.sim->groundVelocity(), c.velocity), 1e-3f);
+        EXPECT_NEAR(d.sim->speedKmh(), 0.0f, 0.05f);  // over the floor, not over the world
+        for (int i = 0; i < d.sim->wheelCount(); ++i) EXPECT_TRUE(d.sim->wheelInContact(i)) << i;
+    }
+}
+
 TEST(VehicleSim, FrozenCarStaysExactlyAndResumesCleanlyWhenReleased) {
     Drive d;
     d.run(100, throttle(0.6f, -0.3f));
