@@ -8,6 +8,7 @@
 #include "controls/steering.h"
 #include "controls/vehicle_hits.h"
 #include "frontend/frontend.h"
+#include "frontend/menu_dialogues.h"
 #include "garage/garage.h"
 #include "level/autopilot.h"
 #include "level/game_manager.h"
@@ -81,6 +82,7 @@ void registerAllComponents() {
     registerSettingsComponents();
     registerKeyBindingComponents();
     registerFrontendComponents();
+    registerMenuDialogueComponents();
     registerGarageComponents();
     registerLevelSection();
 }
