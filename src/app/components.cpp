@@ -9,6 +9,7 @@
 #include "controls/steering.h"
 #include "controls/vehicle_hits.h"
 #include "frontend/frontend.h"
+#include "frontend/menu_dialogues.h"
 #include "garage/garage.h"
 #include "level/autopilot.h"
 #include "level/game_manager.h"
@@ -88,6 +89,7 @@ void registerAllComponents() {
     registerSettingsComponents();
     registerKeyBindingComponents();
     registerFrontendComponents();
+    registerMenuDialogueComponents();
     registerGarageComponents();
     registerSceneryComponents();
     registerMoveableCarComponents();

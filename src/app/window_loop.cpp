@@ -27,6 +27,14 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
     if (!window) return -1;
     auto renderer = gfx::Renderer::create(noWindow);
     if (!renderer) return -1;
+    // With a desktop, outside addresses go to its browser; SDL hands them over without a shell.
+    struct UrlHook {
+        AppServices& app;
+        ~UrlHook() { app.openUrlHandler = nullptr; }
+    } urlHook{engine.app()};
+    engine.app().openUrlHandler = [](const std::string& url) {
+        if (SDL_OpenURL(url.c_str()) != 0) logLine("cannot open " + url + ": " + SDL_GetError());
+    };
     AudioDevice audio(engine.audio());
     audio.open();  // logs once and stays silent without a device
     gfx::GameResources resources(*renderer);

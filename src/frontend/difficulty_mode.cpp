@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ads/ad_service.h"
+#include "frontend/outside_addresses.h"
 #include "frontend/selection_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/services.h"
@@ -12,10 +13,6 @@
 namespace ts {
 
 namespace {
-
-// Store pages of the studio's other games: settings of the build.
-constexpr const char* kOtherGameUrl = "https://tightspot.example/games/harbour";
-constexpr const char* kOtherGameUrl2 = "https://tightspot.example/games/tow-truck";
 
 // Ten unlocked levels of a mode open the next difficulty.
 constexpr int kLevelsToOpenNext = 10;
@@ -97,11 +94,11 @@ void DifficultyMode::HideModeSelectionDialogue() {
 }
 
 void DifficultyMode::Gamelink() {
-    app().OpenURL(kOtherGameUrl);
+    app().OpenURL(addresses::OtherGame);
 }
 
 void DifficultyMode::Gamelink11() {
-    app().OpenURL(kOtherGameUrl2);
+    app().OpenURL(addresses::OtherGame2);
 }
 
 // ---- weather ------------------------------------------------------------------------------------

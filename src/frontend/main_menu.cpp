@@ -2,6 +2,7 @@
 
 #include "frontend/selection_manager.h"
 #include "platform/core/engine.h"
+#include "platform/core/scene.h"
 #include "progress/economy.h"
 #include "widgets/animations.h"
 #include "widgets/dialogue.h"
@@ -25,6 +26,14 @@ void recount(iCountAnimation& counter) {
     counter.GetNumber();
 }
 
+// A pop-up over the menu has the keys: Return typed into the name field, or escape while the rate-us
+// window is up, is not also the menu's.
+bool popUpShown(const Scene& scene) {
+    for (const Dialogue* d : scene.findComponents<Dialogue>())
+        if (d->isActiveAndEnabled()) return true;
+    return false;
+}
+
 }  // namespace
 
 void MainMenu::OnEnable() {
@@ -43,7 +52,7 @@ void MainMenu::Update() {
         for (iCountAnimation* counter : object().GetComponentsInChildren<iCountAnimation>())
             recount(*counter);
     }
-    if (Engine::current().input().GetKeyUp(Key::Return)) Next();
+    if (Engine::current().input().GetKeyUp(Key::Return) && !popUpShown(scene())) Next();
 }
 
 void MainMenu::Next() {
@@ -53,7 +62,7 @@ void MainMenu::Next() {
 
 void ExitGame::Update() {
     // On the press: the garage goes back to this menu on the release of the same key.
-    if (Engine::current().input().GetKeyDown(Key::Escape)) ShowExitDialogue();
+    if (Engine::current().input().GetKeyDown(Key::Escape) && !popUpShown(scene())) ShowExitDialogue();
 }
 
 void ExitGame::ShowExitDialogue() {

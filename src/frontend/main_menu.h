@@ -1,6 +1,6 @@
 #pragma once
 // The hub's main menu: Return or the play button moves on to the garage; escape asks whether to
-// leave the game.
+// leave the game. Neither key is the menu's while a pop-up dialogue is shown over it.
 #include "platform/core/not_copied.h"
 #include "platform/core/object.h"
 

@@ -172,6 +172,22 @@ TEST(Cli, HeadlessRunPlaysAScriptedClick) {
     EXPECT_TRUE(std::filesystem::exists(dir / "preferences.sqlite"));
 }
 
+// Quit in the hub's exit dialogue ends the run at once, with what was stored on disk. The last
+// script line would fail the run if it were still going.
+TEST(Cli, TheExitDialoguesQuitEndsTheRunWithThePreferencesSaved) {
+    const auto dir = tempDir("quit");
+    // Not a first run: the settings window stays closed.
+    ASSERT_EQ(run({"prefs", "--data-dir", dir.string(), "set", "Sound", "1"}).status, 0);
+    const auto script = dir.string() + ".txt";
+    std::ofstream(script) << "0.5 click Name Field\n0.6 type Ada\n0.7 click Name OK Button\n"
+                             "1.5 tap Escape\n2.0 click Leave Button\n30 click Nothing Here\n";
+    RunResult r = run({"--headless", "--scene", "Selection", "--seconds", "60", "--input", script,
+                       "--data-dir", dir.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(logged(r, "Quit"));
+    EXPECT_EQ(run({"prefs", "--data-dir", dir.string(), "get", "PlayerName"}).out, "Ada\n");
+}
+
 TEST(Cli, AClickThatCannotLandFailsTheRun) {
     const auto dir = tempDir("miss");
     const auto script = dir.string() + ".txt";

@@ -106,8 +106,13 @@ TEST_F(GameLoop, FromTheSplashThroughTheGarageToAWonLevelAndHomeAgain) {
     ASSERT_TRUE(first.errors.empty()) << first.message();
     engine.setScene(std::move(first.scene));
 
-    // The splash hands over to the hub; a first run opens the settings by itself.
+    // The splash hands over to the hub; a first run asks for the player's name and opens the
+    // settings by itself.
     ASSERT_TRUE(runUntil([&] { return sceneName() == "Selection"; }, 5.0f));
+    tap("Name Field");
+    engine.input().typeText("Mira");
+    tap("Name OK Button");
+    EXPECT_EQ(prefs().getString("PlayerName"), "Mira");
     ASSERT_TRUE(
         runUntil([&] { return find("Done Button") && find("Done Button")->activeInHierarchy(); }, 2.0f));
     tap("Done Button");
@@ -179,6 +184,8 @@ TEST_F(GameLoop, FromTheSplashThroughTheGarageToAWonLevelAndHomeAgain) {
     auto [status, out] = shell("'" + exe + "' prefs get Cash" + folder);
     ASSERT_EQ(status, 0) << out;
     EXPECT_EQ(out, std::to_string(cash) + "\n");
+    std::tie(status, out) = shell("'" + exe + "' prefs get PlayerName" + folder);
+    EXPECT_EQ(out, "Mira\n");
     std::tie(status, out) = shell("'" + exe + "' vehicles dump" + folder);
     ASSERT_EQ(status, 0) << out;
     auto records = Json::parse(out, nullptr, false);
@@ -186,11 +193,12 @@ TEST_F(GameLoop, FromTheSplashThroughTheGarageToAWonLevelAndHomeAgain) {
     EXPECT_EQ(records[1]["VehicleLocked"], false);
     EXPECT_EQ(records[1]["UpgradeNo"], 1);
     EXPECT_EQ(records[2]["VehicleLocked"], true);
-    // Its garage reads the file the first one wrote (no first-run settings this time).
+    // Its garage reads the file the first one wrote (no first-run settings or name this time; the
+    // help opens, as level 1 was the last one chosen).
     const auto script = dir / "garage.txt";
-    std::ofstream(script) << "0.5 click Play Button\n";
+    std::ofstream(script) << "0.5 click Got It Button\n1.0 click Play Button\n";
     std::tie(status, out) =
-        shell("'" + exe + "' --headless --frames 60 --input '" + script.string() + "'" + folder);
+        shell("'" + exe + "' --headless --frames 90 --input '" + script.string() + "'" + folder);
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("Data Load"), std::string::npos) << out;
     EXPECT_EQ(out.find("File Not Found"), std::string::npos) << out;

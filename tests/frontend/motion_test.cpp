@@ -1,5 +1,5 @@
-// The hub's menus in motion, in the shipped "Selection" scene: the main menu's chained slide-in with
-// its counting balances, the slides of the difficulty, level and garage panels, the blinking mark of
+// The hub's menus in motion, in the shipped "Selection" scene: the main menu's slide-in with its
+// counting balances, the slides of the difficulty, level and garage panels, the blinking mark of
 // the next level and the growing locks. Every slide must come to rest exactly where the scene data
 // puts the element, soon enough for the player's taps.
 #include <algorithm>
@@ -25,9 +25,10 @@ class MenuMotion : public HubTest {
   protected:
     void SetUp() override {
         HubTest::SetUp();
-        // A returning player: the first-run settings dialogue stays closed.
+        // A returning player: the first-run settings and name dialogues stay closed.
         prefs().setString(keys::Controls, keys::Steering);
         prefs().setInt(keys::Sound, 1);
+        prefs().setString(keys::PlayerName, "Mira");
         engine.input().setScreenSize(kScreen);
     }
     // Builds the scene, notes where its data puts every UI element, then runs its first frame, on
@@ -85,10 +86,12 @@ const std::string kTopBar = kMenu + "/Top Bar", kCashChip = kMenu + "/Cash Chip"
                   kGoldChip = kMenu + "/Gold Chip", kQuit = kMenu + "/Quit Button",
                   kPlay = kMenu + "/Menu Buttons/Play Button",
                   kSettings = kMenu + "/Menu Buttons/Settings Button",
-                  kGarage = kMenu + "/Menu Buttons/Garage Button";
-const std::vector<std::string> kMenuMotion = {kTopBar, kCashChip, kGoldChip, kQuit,
-                                              kPlay,   kSettings, kGarage};
-const std::vector<std::string> kMenuButtons = {kQuit, kPlay, kSettings, kGarage};
+                  kGarage = kMenu + "/Menu Buttons/Garage Button",
+                  kMoreGames = kMenu + "/Menu Buttons/More Games Button", kNameChip = kMenu + "/Name Chip";
+const std::vector<std::string> kMenuMotion = {kTopBar, kCashChip, kGoldChip, kQuit,     kNameChip,
+                                              kPlay,   kSettings, kGarage,   kMoreGames};
+// In reach within half a second; the other buttons follow Play 0.2 s apart (menu_dialogues_test.cpp).
+const std::vector<std::string> kQuickButtons = {kQuit, kPlay};
 
 TEST_F(MenuMotion, TheMainMenuSlidesInInOrderAtEveryShowingAndRestsHomeWithinASecond) {
     prefs().setInt(keys::Cash, 20000);  // twenty seconds of counting, which nothing may wait for
@@ -105,12 +108,14 @@ TEST_F(MenuMotion, TheMainMenuSlidesInInOrderAtEveryShowingAndRestsHomeWithinASe
         for (const std::string& p : kMenuMotion)
             EXPECT_TRUE(arrived.count(p)) << p << " is not home after 1 s";
         if (arrived.size() != kMenuMotion.size()) return;
-        // The bar first, then the chips and Quit under it, then Play, then the buttons beside it.
-        for (const std::string& p : {kCashChip, kGoldChip, kQuit, kPlay})
+        // The bar first, then the chips, the name and Quit under it; Play, Settings, Garage and More
+        // Games one after another.
+        for (const std::string& p : {kCashChip, kGoldChip, kQuit, kNameChip, kPlay})
             EXPECT_GT(arrived.at(p), arrived.at(kTopBar)) << p;
         EXPECT_GT(arrived.at(kSettings), arrived.at(kPlay));
-        EXPECT_GT(arrived.at(kGarage), arrived.at(kPlay));
-        for (const std::string& p : kMenuButtons)
+        EXPECT_GT(arrived.at(kGarage), arrived.at(kSettings));
+        EXPECT_GT(arrived.at(kMoreGames), arrived.at(kGarage));
+        for (const std::string& p : kQuickButtons)
             EXPECT_LE(arrived.at(p), kHalfSecond) << p << " is out of reach for more than half a second";
         expectAllHome(hub->mainMenu->object());
 

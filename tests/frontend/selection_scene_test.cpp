@@ -17,11 +17,12 @@ namespace {
 
 class SelectionScene : public HubTest {
   protected:
-    // A returning player: the first-run settings dialogue stays closed.
+    // A returning player: the first-run settings and name dialogues stay closed.
     void SetUp() override {
         HubTest::SetUp();
         prefs().setString(keys::Controls, keys::Steering);
         prefs().setInt(keys::Sound, 1);
+        prefs().setString(keys::PlayerName, "Mira");
     }
     void start() {
         auto r = loadSceneFile(scenes.pathOf("Selection"), "Selection");
@@ -163,6 +164,8 @@ TEST_F(SelectionScene, EachKeyMovesOnePanelAlong) {
     hub->ShowMainMenu();
     tap(Key::Escape);
     EXPECT_TRUE(find("Exit Dialogue").activeSelf());
+    tap(Key::Return);
+    EXPECT_EQ(panels(), menu) << "Return went through the exit dialogue";
 }
 
 TEST_F(SelectionScene, EveryPanelAndDialogueFitsLandscapeAndPhoneScreens) {
@@ -171,13 +174,17 @@ TEST_F(SelectionScene, EveryPanelAndDialogueFitsLandscapeAndPhoneScreens) {
         SCOPED_TRACE(testing::Message() << screen.x << "x" << screen.y);
         engine.input().setScreenSize(screen);
         start();
-        frames(30);  // the panels slide in; half a second brings every one to rest
+        frames(60);  // the main menu's last button is home 0.9 s after it appears
         expectLaidOut(hub->mainMenu->object(), screen);
-        find("Exit Dialogue").GetComponent<Dialogue>()->ShowDialogue();
-        frames(30);
-        expectLaidOut(find("Exit Dialogue"), screen);
+        for (const char* window :
+             {"Exit Dialogue", "Rate Us Dialogue", "Help Dialogue", "Player Name Dialogue"}) {
+            find(window).GetComponent<Dialogue>()->ShowDialogue();
+            frames(30);
+            expectLaidOut(find(window), screen);
+            find(window).SetActive(false);
+        }
         hub->ShowModeSelection();
-        frames(30);
+        frames(30);  // the other panels slide in; half a second brings every one to rest
         expectLaidOut(hub->diffulcityMode->object(), screen);
         find("Weather Window").SetActive(true);
         frames(30);

@@ -1,5 +1,7 @@
 #include "platform/core/services.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "platform/core/log.h"
@@ -53,9 +55,36 @@ float Random::range(float minInclusive, float maxInclusive) {
     return minInclusive + (maxInclusive - minInclusive) * value();
 }
 
+bool isWebAddress(const std::string& url) {
+    const auto lower = [&](size_t n) {
+        std::string s = url.substr(0, n);
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    size_t rest = 0;
+    if (lower(7) == "http://")
+        rest = 7;
+    else if (lower(8) == "https://")
+        rest = 8;
+    else
+        return false;
+    if (url.size() == rest) return false;
+    // A space or a control character would let one address pass for another in a handler.
+    return std::none_of(url.begin(), url.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u <= 0x20 || u == 0x7F;
+    });
+}
+
 void AppServices::OpenURL(const std::string& url) {
-    logLine("Open URL: " + url);
-    if (openUrlHandler) openUrlHandler(url);
+    if (!isWebAddress(url)) {
+        logLine("not opened, not an http(s) address: " + url);
+        return;
+    }
+    if (openUrlHandler)
+        openUrlHandler(url);
+    else
+        logLine("open " + url);
 }
 
 void AppServices::Quit() {

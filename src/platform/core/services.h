@@ -28,6 +28,7 @@ class AppServices {
     // Where outside addresses go when there is a desktop; unset = log only.
     std::function<void(const std::string&)> openUrlHandler;
 
+    // Only http and https addresses are opened (or logged); anything else is refused with a log line.
     void OpenURL(const std::string& url);
     void Quit();
     bool quitRequested() const { return quit_; }
@@ -41,6 +42,10 @@ class AppServices {
     bool keepAwake_ = false;
     int vibrations_ = 0;
 };
+
+// An http:// or https:// address (scheme in any case) with something after it and no spaces or
+// control characters.
+bool isWebAddress(const std::string& url);
 
 Random& random();
 AppServices& app();

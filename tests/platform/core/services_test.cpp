@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -43,15 +45,47 @@ TEST(Random, SameSeedSameSequence) {
 TEST(AppServices, OutsideEffectsAreLoggedHeadless) {
     Engine engine;
     LogCapture log;
-    std::string opened;
-    engine.app().openUrlHandler = [&](const std::string& u) { opened = u; };
     engine.app().OpenURL("https://example.invalid/privacy");
     engine.app().Vibrate();
     engine.app().Quit();
-    EXPECT_TRUE(log.contains("Open URL: https://example.invalid/privacy"));
-    EXPECT_EQ(opened, "https://example.invalid/privacy");
+    EXPECT_TRUE(log.contains("open https://example.invalid/privacy"));
     EXPECT_EQ(engine.app().vibrations(), 1);
     EXPECT_TRUE(engine.app().quitRequested());
+}
+
+// Only web addresses reach the desktop's handler; everything else is refused and logged.
+TEST(AppServices, OnlyHttpAndHttpsAddressesAreOpened) {
+    const struct {
+        const char* url;
+        bool opened;
+    } cases[] = {
+        {"https://example.invalid/store?id=1&x=2", true},
+        {"http://example.invalid", true},
+        {"HTTPS://example.invalid/", true},
+        {"https://", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"mailto:someone@example.invalid", false},
+        {"ftp://example.invalid", false},
+        {"", false},
+        {" https://example.invalid", false},
+        {"https://example.invalid/a b", false},
+        {"https://example.invalid/\\n--flag", true},  // a backslash and letters, not a line break
+        {"https://example.invalid/\n--flag", false},
+        {"https://example.invalid/\x7f", false},
+    };
+    Engine engine;
+    std::vector<std::string> opened;
+    engine.app().openUrlHandler = [&](const std::string& u) { opened.push_back(u); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        opened.clear();
+        LogCapture log;
+        engine.app().OpenURL(c.url);
+        EXPECT_EQ(isWebAddress(c.url), c.opened);
+        EXPECT_EQ(opened, c.opened ? std::vector<std::string>{c.url} : std::vector<std::string>{});
+        EXPECT_EQ(log.contains(std::string("not opened, not an http(s) address: ") + c.url), !c.opened);
+    }
 }
 
 TEST(Input, KeysArePressedAndReleasedForOneFrame) {
