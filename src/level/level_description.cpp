@@ -920,7 +920,7 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
             {"playDelay", r.number("playDelay", 0.01f, 0.0f, 60.0f)}};
         if (l.contains("intro") && !l["intro"].is_boolean() && !l["intro"].is_object())
             r.fail("\"intro\" must be true, false or an object of orbit values");
-        LevelParts parts{id, gm, task, hasBay, false, false, {}};
+        LevelParts parts{id, gm, task, hasBay, false, false, {}, {}};
         Json kids = Json::array();
         kids.push_back({{"name", "Spawn Point"},
                         {"id", id + "/spawn"},

@@ -16,9 +16,10 @@ class PlayPath : public HubTest {
         HubTest::SetUp();
         engine.setSceneSource(&scenes);
         ads().reset();
-        // A returning player: the first-run settings dialogue stays closed.
+        // A returning player: the first-run settings and name dialogues stay closed.
         prefs().setString(keys::Controls, keys::Steering);
         prefs().setInt(keys::Sound, 1);
+        prefs().setString(keys::PlayerName, "Sam");
     }
     void TearDown() override {
         ads().reset();
@@ -59,7 +60,9 @@ class PlayPath : public HubTest {
                  until("Selection");
                  frames(5);
              },
-             {"initialise"}},
+             // The main menu asks for the top banner as it is shown: once as the scene starts, once as
+             // the hub opens it.
+             {"initialise", kBanner, kBanner}},
             {"garage", [&] { tap(Key::Return); }, {kBanner, "interstitial"}},
             {"difficulty", [&] { tap(Key::Return); }, {kBanner, "interstitial"}},
             {"level selection",
@@ -119,6 +122,7 @@ TEST_F(PlayPath, ACompletedLevelAndNext) {
 TEST_F(PlayPath, AFailedOrTimedOutLevelAndHome) {
     for (bool timeUp : {false, true}) {
         SCOPED_TRACE(timeUp ? "time up" : "failed");
+        prefs().deleteKey(keys::Level);  // at "Level" 1 the hub's help would open first
         auto steps = toTheLevel();
         steps.push_back({"results",
                          [&] {
@@ -137,7 +141,7 @@ TEST_F(PlayPath, AFailedOrTimedOutLevelAndHome) {
                              until("Selection");
                              frames(5);
                          },
-                         {"hide rectangle", "interstitial", "hide rectangle"}});
+                         {"hide rectangle", "interstitial", "hide rectangle", kBanner, kBanner}});
         play(steps);
         ads().reset();
     }

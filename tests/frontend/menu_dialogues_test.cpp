@@ -80,7 +80,7 @@ TEST_F(SlideIn, EachShowingThrowsTheButtonsOffAndSlidesThemBackOneAfterAnother) 
         obj("Menu").SetActive(true);
         expectShowing();
     }
-    EXPECT_EQ(log.count("Ads: banner"), 3) << "each showing asks for the top banner";
+    EXPECT_EQ(log.count("Ads: banner top 468x60"), 3) << "each showing asks for the top banner";
 }
 
 // Leaving the menu at any point of its showing and coming back plays the showing afresh and leaves
