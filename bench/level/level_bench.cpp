@@ -1,14 +1,19 @@
 // Each city level (the argument) played headless by the autopilot from its start, as
 // `tightspot --headless --autopilot` runs it: 1/60 s frames, no window, nothing drawn. `rtf` is the
-// real-time factor, simulated seconds per second of wall time. Pin it to one core:
+// real-time factor, simulated seconds per second of wall time; `world_rtf` is the physics world's
+// own, its steps alone timed inside the same frames, and `per_world` the engine frame divided by the
+// world's step: what the engine costs on top of the physics. Pin it to one core:
 //   taskset -c 3 level_bench
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include "app/components.h"
 #include "city_run.h"
 #include "platform/core/engine.h"
 #include "platform/core/paths.h"
 #include "platform/data/scene_loader.h"
+#include "platform/physics/bodies.h"
 #include "platform/prefs/prefs.h"
 #include "progress/preference_keys.h"
 
@@ -26,9 +31,18 @@ void BM_CityHeadless(benchmark::State& state) {
         state.SkipWithError(failed.c_str());
         return;
     }
+    ts::Scene* scene = engine.scene();
+    const ts::PhysicsWorld& world = scene->system<ts::PhysicsSystem>().world();
+    const double worldBefore = world.stepSeconds();
+    const auto began = std::chrono::steady_clock::now();
     for (auto _ : state) engine.frame(kFrame);
-    state.counters["rtf"] =
-        benchmark::Counter(double(state.iterations()) * kFrame, benchmark::Counter::kIsRate);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const double simulated = double(state.iterations()) * kFrame;
+    state.counters["rtf"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+    if (engine.scene() != scene) return state.SkipWithError("the level left its scene");
+    const double worldSeconds = world.stepSeconds() - worldBefore;
+    state.counters["world_rtf"] = simulated / worldSeconds;
+    state.counters["per_world"] = wall / worldSeconds;
     ts::installPrefs(nullptr);
 }
 

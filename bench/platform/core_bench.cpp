@@ -14,21 +14,30 @@ class Ticker : public Component {
     void Fire() { acc = 0.0f; }
 };
 
+// Scenery: a component with no per-step call, as a collider or a mesh is.
+class Still : public Component {
+  public:
+    float value = 0.0f;
+};
+
 void registerOnce() {
     static bool done = false;
     if (!done) {
         done = true;
         ComponentRegistry::global().add<Ticker>("Ticker").method("Fire", &Ticker::Fire);
+        ComponentRegistry::global().add<Still>("Still");
     }
 }
 
-// 10,000 objects in a shallow tree, one in ten with a ticking component; `tweens` tweens and
-// `calls` delayed calls that stay pending (they fall due far in the future).
+// 10,000 objects in a shallow tree, one in ten with a ticking component; `tweens` tweens,
+// `calls` delayed calls that stay pending (they fall due far in the future) and `still` silent
+// components on every object.
 void BM_Frame(benchmark::State& state) {
     registerOnce();
     const int objects = static_cast<int>(state.range(0));
     const int tweens = static_cast<int>(state.range(1));
     const int calls = static_cast<int>(state.range(2));
+    const int still = static_cast<int>(state.range(3));
     Engine engine;
     Scene& scene = engine.setScene(std::make_unique<Scene>("Bench"));
     std::vector<SceneObject*> all;
@@ -37,6 +46,7 @@ void BM_Frame(benchmark::State& state) {
         SceneObject* parent = i >= 100 ? all[static_cast<size_t>(i % 100)] : nullptr;
         SceneObject& o = scene.createObject(std::string("O").append(std::to_string(i)), parent);
         if (i % 10 == 0) o.AddComponent<Ticker>();
+        for (int k = 0; k < still; ++k) o.AddComponent<Still>();
         all.push_back(&o);
     }
     for (int i = 0; i < tweens; ++i)
@@ -53,10 +63,11 @@ void BM_Frame(benchmark::State& state) {
     state.counters["calls"] = static_cast<double>(scene.scheduler().pendingCalls());
 }
 BENCHMARK(BM_Frame)
-    ->Args({10000, 0, 0})
-    ->Args({10000, 2000, 0})
-    ->Args({10000, 0, 1000})
-    ->Args({10000, 2000, 1000})
+    ->Args({10000, 0, 0, 0})
+    ->Args({10000, 2000, 0, 0})
+    ->Args({10000, 0, 1000, 0})
+    ->Args({10000, 2000, 1000, 0})
+    ->Args({10000, 0, 0, 2})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/data/reflect.h"
 #include "platform/core/scene.h"
+#include "platform/data/reflect.h"
 
 namespace ts {
 
@@ -26,6 +26,7 @@ void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
     if (!object_ || !object_->activeInHierarchy_ || destroyed_) return;
+    object_->scene_->updateTicking(*this);
     if (on)
         object_->scene_->enableComponent(*this);
     else
@@ -108,6 +109,7 @@ void SceneObject::updateActiveInHierarchy(bool parentActive) {
     const bool now = parentActive && activeSelf_ && !destroyed_;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    for (auto& c : components_) scene_->updateTicking(*c);
     // Parents before children, components in attachment order; components or children added by
     // these steps are handled when they are attached.
     const size_t n = components_.size();

@@ -1,5 +1,6 @@
 #pragma once
 // Scene objects and components: the entity model every game subsystem is written against.
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
@@ -18,6 +19,10 @@ class Collider;
 struct Collision;
 struct Routine;
 using Color = glm::vec4;
+
+// The per-step calls a component type takes. A type that keeps Component's empty step is never
+// walked for it, so the scenery's many silent components cost the steps nothing.
+inline constexpr uint8_t kFixedTick = 1, kFrameTick = 2, kLateTick = 4, kAllTicks = 7;
 
 // A behaviour attached to a scene object. The engine calls the lifecycle steps in the order written
 // down in docs/lifecycle.md; every step has an empty default.
@@ -73,12 +78,30 @@ class Component : public Handled {
     friend class Scene;
     SceneObject* object_ = nullptr;
     const struct ComponentType* type_ = nullptr;
+    uint64_t order_ = 0;  // place in the scene's attachment order: the tick order
+    uint8_t ticks_ = kAllTicks;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
     bool destroyed_ = false;
+    bool ticking_ = false;  // in the scene's tick lists: started, enabled, active and alive
 };
+
+// The steps T overrides. An overload, or one T keeps private, cannot be told from outside and
+// counts as overridden.
+template <class T>
+constexpr uint8_t ticksOf() {
+    using Empty = void (Component::*)();
+    unsigned steps = kAllTicks;
+    if constexpr (requires { &T::FixedUpdate; })
+        if constexpr (std::is_same_v<decltype(&T::FixedUpdate), Empty>) steps &= ~unsigned(kFixedTick);
+    if constexpr (requires { &T::Update; })
+        if constexpr (std::is_same_v<decltype(&T::Update), Empty>) steps &= ~unsigned(kFrameTick);
+    if constexpr (requires { &T::LateUpdate; })
+        if constexpr (std::is_same_v<decltype(&T::LateUpdate), Empty>) steps &= ~unsigned(kLateTick);
+    return static_cast<uint8_t>(steps);
+}
 
 class SceneObject : public Handled {
   public:

@@ -9,6 +9,21 @@
 
 namespace ts {
 
+void TickList::add(Component& c, uint64_t order) {
+    auto at = std::lower_bound(items_.begin(), items_.end(), order,
+                               [](const Item& i, uint64_t o) { return i.order < o; });
+    items_.insert(at, Item{order, &c});
+    if (walking_ && order <= visiting_) ++next_;  // joined behind the walk: its turn has passed
+}
+
+void TickList::remove(Component& c, uint64_t order) {
+    auto at = std::lower_bound(items_.begin(), items_.end(), order,
+                               [](const Item& i, uint64_t o) { return i.order < o; });
+    if (at == items_.end() || at->component != &c) return;
+    items_.erase(at);
+    if (walking_ && order <= visiting_) --next_;
+}
+
 Scene::Scene(std::string name) : name_(std::move(name)) {}
 
 Scene::~Scene() {
@@ -157,7 +172,22 @@ void Scene::removeRoot(SceneObject& o) {
 // ---- lifecycle ----------------------------------------------------------------------------------
 
 void Scene::registerComponent(Component& c) {
-    components_.push_back(&c);
+    c.order_ = nextOrder_++;
+    c.ticks_ = c.type_ ? c.type_->ticks : kAllTicks;  // an unregistered type may override any step
+}
+
+void Scene::updateTicking(Component& c) {
+    const bool ticking = c.started_ && c.enabled_ && !c.destroyed_ && c.object_->activeInHierarchy_;
+    if (ticking == c.ticking_) return;
+    c.ticking_ = ticking;
+    for (auto [step, list] : {std::pair{kFixedTick, &fixedTicks_}, std::pair{kFrameTick, &frameTicks_},
+                              std::pair{kLateTick, &lateTicks_}}) {
+        if (!(c.ticks_ & step)) continue;
+        if (ticking)
+            list->add(c, c.order_);
+        else
+            list->remove(c, c.order_);
+    }
 }
 
 void Scene::activateComponent(Component& c) {
@@ -201,6 +231,7 @@ void Scene::runStarts() {
         auto* c = static_cast<Component*>(HandleTable::get(pendingStart_[i]));
         if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
+        updateTicking(*c);
         c->Start();
     }
     // Components disabled before their first frame wait for their next enable.
@@ -208,21 +239,13 @@ void Scene::runStarts() {
 }
 
 void Scene::fixedUpdate(float dt) {
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
-    }
+    fixedTicks_.walk([](Component& c) { c.FixedUpdate(); });
     for (SceneSystem* s : systemOrder_) s->fixedStep(dt);
     for (SceneSystem* s : systemOrder_) s->afterFixedStep();
 }
 
 void Scene::update() {
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c->started_ && c->isActiveAndEnabled()) c->Update();
-    }
+    frameTicks_.walk([](Component& c) { c.Update(); });
 }
 
 void Scene::runDelayed() {
@@ -231,11 +254,7 @@ void Scene::runDelayed() {
 }
 
 void Scene::lateUpdate() {
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
-    }
+    lateTicks_.walk([](Component& c) { c.LateUpdate(); });
 }
 
 void Scene::runTweens() {
@@ -268,6 +287,7 @@ void Scene::destroyNow(SceneObject& o) {
 void Scene::forgetComponent(Component& c) {
     const bool awoken = c.awoken_;
     c.destroyed_ = true;
+    updateTicking(c);
     scheduler_.cancelInvokes(c.handle());
     scheduler_.stopRoutines(c.handle());
     tweens_.killTarget(c.handle());
@@ -294,7 +314,6 @@ void Scene::endOfFrame() {
     for (SceneSystem* s : systemOrder_) s->endOfFrame();
     if (componentsDirty_) {
         componentsDirty_ = false;
-        std::erase_if(components_, [](Component* c) { return c->destroyed_; });
         for (auto& o : objects_)
             std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
         std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->destroyed_; });

@@ -24,6 +24,39 @@ class SceneSystem {
     virtual void objectDestroyed(SceneObject&) {}  // before the object is freed
 };
 
+// The components one per-step call goes to, in attachment order. The scene keeps it up to date as
+// components start, are enabled or disabled, their objects are activated or deactivated and they
+// are destroyed, so a step walks only those it calls. A change during a walk counts at once, as a
+// look at every component's flags would: one that joins after the walk's place is called in the
+// same walk, one that leaves before its turn is not, and none is called twice.
+class TickList {
+  public:
+    void add(Component& c, uint64_t order);
+    void remove(Component& c, uint64_t order);
+    template <class F>
+    void walk(F&& call) {
+        walking_ = true;
+        for (next_ = 0; next_ < items_.size();) {
+            const Item item = items_[next_++];
+            visiting_ = item.order;
+            call(*item.component);
+        }
+        walking_ = false;
+        visiting_ = 0;
+    }
+    size_t size() const { return items_.size(); }
+
+  private:
+    struct Item {
+        uint64_t order;
+        Component* component;
+    };
+    std::vector<Item> items_;  // by order
+    size_t next_ = 0;          // the next item a walk calls
+    uint64_t visiting_ = 0;    // order of the item the walk is calling
+    bool walking_ = false;
+};
+
 class Scene {
   public:
     explicit Scene(std::string name);
@@ -104,6 +137,10 @@ class Scene {
     void lateUpdate();
     void runTweens();
     void endOfFrame();
+    // How many components each step calls now (started, enabled, on active objects).
+    size_t fixedTickCount() const { return fixedTicks_.size(); }
+    size_t frameTickCount() const { return frameTicks_.size(); }
+    size_t lateTickCount() const { return lateTicks_.size(); }
 
   private:
     friend class SceneObject;
@@ -115,6 +152,7 @@ class Scene {
     void disableComponent(Component& c);
     void destroyNow(SceneObject& o);
     void forgetComponent(Component& c);
+    void updateTicking(Component& c);  // after any of its started, enabled, active or alive flags changes
     void addRoot(SceneObject& o);
     void removeRoot(SceneObject& o);
 
@@ -123,7 +161,8 @@ class Scene {
     bool tearingDown_ = false;
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<SceneObject*> roots_;
-    std::vector<Component*> components_;  // in order of attachment: the tick order
+    uint64_t nextOrder_ = 1;
+    TickList fixedTicks_, frameTicks_, lateTicks_;
     std::vector<Handle> pendingStart_;
     std::vector<Handle> pendingDestroyObjects_;
     std::vector<Handle> pendingDestroyComponents_;

@@ -119,6 +119,7 @@ struct ComponentType : RecordType {
     std::function<std::unique_ptr<Component>(const Component&)> clone;
     // The address fields are read at: the component as its own type.
     void* (*self)(Component*) = nullptr;
+    uint8_t ticks = kAllTicks;  // the per-step calls the type overrides
     std::map<std::string, MethodDesc, std::less<>> methods;
     // Checks a loaded component once every reference is resolved; errors refuse the scene.
     std::function<void(Component&, LoadContext&)> validate;
@@ -164,6 +165,7 @@ class ComponentRegistry {
         type->name = name;
         type->type = typeid(T);
         type->self = [](Component* c) -> void* { return static_cast<T*>(c); };
+        type->ticks = ticksOf<T>();
         if constexpr (std::is_default_constructible_v<T>) {
             type->create = [] { return std::make_unique<T>(); };
         }

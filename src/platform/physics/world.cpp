@@ -3,6 +3,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 #include <algorithm>
+#include <chrono>
 #include <tuple>
 
 #include "platform/core/log.h"
@@ -839,6 +840,7 @@ void PhysicsWorld::addForce(BodyHandle h, glm::vec3 v, ForceMode mode) {
 
 void PhysicsWorld::step(float dt) {
     if (!(dt > 0.0f)) return;
+    const auto began = std::chrono::steady_clock::now();
     impl_->world.stepSimulation(dt, 0, dt);
     for (Body& b : impl_->bodies) {
         if (!b.alive || !b.enabled || b.type == BodyType::Static || b.shapes.size() == b.solidIds.size())
@@ -847,6 +849,7 @@ void PhysicsWorld::step(float dt) {
     }
     impl_->collectPairs();
     impl_->diffPairs(pending_, dt);
+    stepSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }
 
 void PhysicsWorld::dispatchEvents(const std::function<void(const ContactEvent&)>& handler) {

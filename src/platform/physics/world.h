@@ -136,6 +136,8 @@ class PhysicsWorld {
 
     // One fixed step, no substeps.
     void step(float dt);
+    // Wall time spent in step() so far, for benchmarks that set the engine's frame against it.
+    double stepSeconds() const { return stepSeconds_; }
 
     // Delivers the events buffered since the last call, in order. Events naming a body destroyed
     // or disabled before its turn (also by the handler itself) are skipped.
@@ -169,6 +171,7 @@ class PhysicsWorld {
   private:
     std::unique_ptr<Impl> impl_;
     std::vector<ContactEvent> pending_;
+    double stepSeconds_ = 0.0;
 };
 
 }  // namespace ts
