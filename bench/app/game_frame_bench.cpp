@@ -1,10 +1,20 @@
 // Whole frames of each city level (the argument) as the player sees it at 1280x720: the engine frame with the
-// autopilot driving, the render list, the GL frame, the swap and a glFinish. Needs a display:
-//   LP_NUM_THREADS=2 xvfb-run -a -s "-screen 0 1280x720x24" taskset -c 0,1 game_frame_bench
+// autopilot driving, the render list, the GL frame, the swap and a glFinish. Each frame is timed on its
+// own, so besides the mean the run reports the median, the 99th percentile and their ratio: a
+// hitch every second hides in a mean but not in p99. Needs a display:
+//   LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x720x24" game_frame_bench
+// TS_FRAME_TIMES=<file> appends one line per timed frame: benchmark, frame, engine, render list, GL
+// frame, swap and finish (ms) and page faults, to see which part a slow frame spent its time in.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "app/components.h"
 #include "city_run.h"
@@ -21,6 +31,25 @@
 #include "progress/preference_keys.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long minorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+double ms(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// The value below which a share `q` of the sorted times lies (nearest rank).
+double percentile(const std::vector<double>& sorted, double q) {
+    if (sorted.empty()) return 0;
+    const auto rank = std::size_t(std::max(0.0, q * double(sorted.size()) - 1e-9));
+    return sorted[std::min(rank, sorted.size() - 1)];
+}
 
 // `rearView`: as the level has it (the first three seconds), or held shown or hidden throughout.
 enum class RearView { AsPlayed, Shown, Hidden };
@@ -39,7 +68,7 @@ void cityFrames(benchmark::State& state, ts::QualityLevel level, RearView rearVi
         state.SkipWithError(("no GL device: " + error).c_str());
         return;
     }
-    renderer->setQuality(level == ts::QualityLevel::High ? ts::gfx::Quality::High : ts::gfx::Quality::Low);
+    renderer->setQualitySettings(ts::gfx::qualitySettings(level));
     ts::gfx::GameResources resources(*renderer);
     ts::JsonSceneSource source(ts::gameDataFolder() / "scenes");
     ts::Engine engine;
@@ -47,21 +76,48 @@ void cityFrames(benchmark::State& state, ts::QualityLevel level, RearView rearVi
         state.SkipWithError(failed.c_str());
         return;
     }
+    std::FILE* log = nullptr;
+    if (const char* path = std::getenv("TS_FRAME_TIMES"); path && *path) log = std::fopen(path, "a");
+    const char* run = rearView != RearView::AsPlayed    ? "RearView"
+                      : level == ts::QualityLevel::High ? "High"
+                                                        : "Low";
     ts::gfx::RenderList list;
     const glm::vec2 screen(float(window->width()), float(window->height()));
-    auto frame = [&] {
+    std::vector<double> times;
+    times.reserve(std::size_t(state.max_iterations));
+    auto frame = [&](bool timed) {
+        const long faults0 = minorFaults();
+        const Clock::time_point t0 = Clock::now();
         window->pollEvents();
         engine.frame(1.0f / 60.0f);
         if (ts::UIManager* ui = ts::UIManager::Instance(); ui && rearView != RearView::AsPlayed)
             rearView == RearView::Shown ? ui->ShowRearView() : ui->HideRearView();
+        const Clock::time_point t1 = Clock::now();
         ts::buildRenderList(*engine.scene(), screen, resources, list);
+        const Clock::time_point t2 = Clock::now();
         renderer->render(list, window->width(), window->height());
+        const Clock::time_point t3 = Clock::now();
         window->swapBuffers();
         glFinish();  // count the rasterising, not just the queueing
+        const Clock::time_point t4 = Clock::now();
+        if (!timed) return;
+        times.push_back(ms(t0, t4));
+        if (log)
+            std::fprintf(log, "%s/%d %zu %.3f %.3f %.3f %.3f %ld\n", run, int(state.range(0)), times.size(),
+                         ms(t0, t1), ms(t1, t2), ms(t2, t3), ms(t3, t4), minorFaults() - faults0);
     };
-    for (int i = 0; i < 90; ++i) frame();  // past the start panel's slide and the shader builds
-    for (auto _ : state) frame();
+    for (int i = 0; i < 90; ++i) frame(false);  // past the start panel's slide and the shader builds
+    const long faults0 = minorFaults();
+    for (auto _ : state) frame(true);
+    const long faults = minorFaults() - faults0;
+    if (log) std::fclose(log);
+    std::sort(times.begin(), times.end());
+    const double median = percentile(times, 0.5), p99 = percentile(times, 0.99);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["median_ms"] = median;
+    state.counters["p99_ms"] = p99;
+    state.counters["p99/median"] = median > 0 ? p99 / median : 0;
+    state.counters["faults/frame"] = double(faults) / double(std::max<std::size_t>(1, times.size()));
     state.counters["instances"] = renderer->stats().instances;
     state.counters["draws"] = renderer->stats().drawCalls;
     state.counters["views"] = double(list.views.size());
@@ -85,7 +141,8 @@ BENCHMARK(BM_CityRearView)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(300);
-BENCHMARK(BM_CityHigh)->DenseRange(1, 5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
-BENCHMARK(BM_CityLow)->DenseRange(1, 5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+// 600 frames: ten seconds of driving, the stretch where the autopilot manoeuvres into the bay.
+BENCHMARK(BM_CityHigh)->DenseRange(1, 5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(600);
+BENCHMARK(BM_CityLow)->DenseRange(1, 5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(600);
 
 }  // namespace

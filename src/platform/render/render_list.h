@@ -154,6 +154,20 @@ struct RenderList {
     std::vector<ParticleDraw> particles;
     std::vector<CameraView> views;  // drawn first, each into its own target
     std::vector<UiItem> ui;         // drawn over the 3D frame in this order
+
+    // Back to an empty list that keeps its storage, so a list filled every frame stops allocating
+    // once it has seen its largest frame.
+    void clear() {
+        camera = {};
+        sun = {};
+        sky = {};
+        fog = {};
+        items.clear();
+        sprites.clear();
+        particles.clear();
+        views.clear();
+        ui.clear();
+    }
 };
 
 }  // namespace ts::gfx

@@ -218,6 +218,8 @@ struct FontEntry {
 }  // namespace
 
 struct Renderer::Impl {
+    // Only the variants the quality in force can draw with are built: each costs the driver over a
+    // megabyte kept for as long as it lives.
     Program lit[3][2];  // [shadow taps choice][textured]
     Program sky[3][2];  // [sky kind][detail]
     Program ui[2];      // [filled to an amount]
@@ -252,6 +254,39 @@ struct Renderer::Impl {
     std::vector<UiVertex> uiVerts;
     std::map<TextureId, ViewTarget> viewTargets;
 
+    // Builds the lit and sky variants `q` draws with (and the unshadowed lit ones, for lists without
+    // a shadowing sun) and frees the others. False, with the driver's words in `log`, when one fails.
+    bool buildVariants(const QualitySettings& q, std::string* log) {
+        const int taps = q.shadowMapSize <= 0 ? 0 : q.shadowTaps == 1 ? 1 : 2;
+        const int detail = q.skyDetail ? 1 : 0;
+        bool built = true;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 2; ++j) {
+                built = need(lit[i][j], i == 0 || i == taps, shaders::kLitVs, shaders::kLitFs,
+                             "#define SHADOW_TAPS " + std::to_string(shaders::kShadowTapChoices[i]) +
+                                 "\n#define TEXTURED " + std::to_string(j) + "\n",
+                             log) &&
+                        built;
+                built = need(sky[i][j], j == detail, shaders::kSkyVs, shaders::kSkyFs,
+                             "#define SKY_KIND " + std::to_string(i) + "\n#define SKY_DETAIL " +
+                                 std::to_string(j) + "\n",
+                             log) &&
+                        built;
+            }
+        return built;
+    }
+
+    static bool need(Program& p, bool wanted, const char* vs, const char* fs, const std::string& defines,
+                     std::string* log) {
+        if (!wanted) {
+            if (p.id) glDeleteProgram(p.id);
+            p = {};
+            return true;
+        }
+        if (!p.id) p.id = program(vs, fs, log, defines);
+        return p.id != 0;
+    }
+
     GLuint texture(TextureId id) const {
         if (id == 0) return white;
         if (id > textures.size()) return placeholder;
@@ -272,8 +307,10 @@ struct Renderer::Impl {
         for (int i = 0; i < 2; ++i) {
             glGenTextures(1, &shadowTexs[i]);
             glBindTexture(GL_TEXTURE_2D, shadowTexs[i]);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-                         GL_UNSIGNED_INT, nullptr);
+            // 16 bits take half the memory of 24 (stored in 32) and are exact enough: the lookup's
+            // bias is at least 1/2048 of the light's depth range, 32 steps of 16 bits.
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+                         GL_UNSIGNED_SHORT, nullptr);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
@@ -420,17 +457,7 @@ std::unique_ptr<Renderer> Renderer::create(std::string* error) {
     std::unique_ptr<Renderer> r(new Renderer());
     Impl& d = *r->impl_;
     std::string log;
-    bool built = true;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 2; ++j) {
-            const std::string lit = "#define SHADOW_TAPS " + std::to_string(shaders::kShadowTapChoices[i]) +
-                                    "\n#define TEXTURED " + std::to_string(j) + "\n";
-            d.lit[i][j].id = program(shaders::kLitVs, shaders::kLitFs, &log, lit);
-            const std::string sky =
-                "#define SKY_KIND " + std::to_string(i) + "\n#define SKY_DETAIL " + std::to_string(j) + "\n";
-            d.sky[i][j].id = program(shaders::kSkyVs, shaders::kSkyFs, &log, sky);
-            built = built && d.lit[i][j].id && d.sky[i][j].id;
-        }
+    bool built = d.buildVariants(r->settings_, &log);
     d.shadow.id = program(shaders::kShadowVs, shaders::kShadowFs, &log);
     d.disc.id = program(shaders::kDiscVs, shaders::kDiscFs, &log);
     d.sprite.id = program(shaders::kSpriteVs, shaders::kSpriteFs, &log);
@@ -592,6 +619,7 @@ std::pair<std::unique_ptr<FontAtlas>, GLuint>& atlasEntry(std::vector<FontEntry>
         // Read as white with the coverage in alpha, so text shares the one UI texture lookup.
         const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        atlas->releasePixels();  // the driver holds its own copy; layout needs only the glyphs
     }
     return f.sizes.emplace(px, std::pair{std::move(atlas), t}).first->second;
 }
@@ -611,6 +639,8 @@ void Renderer::setQualitySettings(const QualitySettings& settings) {
     settings_.resolutionScale = std::clamp(settings_.resolutionScale, 0.25f, 1.0f);
     settings_.particleFraction = std::clamp(settings_.particleFraction, 0.05f, 1.0f);
     impl_->ensureShadowMap(std::max(0, settings_.shadowMapSize));
+    std::string log;
+    if (!impl_->buildVariants(settings_, &log)) logLine("Shader build failed: " + log);
 }
 
 namespace {
@@ -794,7 +824,8 @@ void Renderer::drawShadowMap(Frame& f) {
             glUseProgram(d.shadow.id);
             glUniformMatrix4fv(d.shadow["uLightViewProj"], 1, GL_FALSE, glm::value_ptr(lightViewProj));
             glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(1.5f, 2.0f);
+            // The constant term is in steps of the depth format: 2 steps of 24 bits, well under one of 16.
+            glPolygonOffset(1.5f, 2.0f / 256.0f);
             glDisable(GL_CULL_FACE);  // thin and open shapes still cast
             if (!casters.empty()) drawGroups(f, true);
             glDisable(GL_POLYGON_OFFSET_FILL);

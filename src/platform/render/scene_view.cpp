@@ -271,7 +271,7 @@ void ui(Scene& scene, glm::vec2 screen, RenderResources& res, gfx::RenderList& o
 }  // namespace
 
 void buildRenderList(Scene& scene, glm::vec2 screen, RenderResources& resources, gfx::RenderList& out) {
-    out = gfx::RenderList{};
+    out.clear();
     camera(scene, out);
     environment(scene, out);
     world(scene, resources, out);

@@ -55,7 +55,10 @@ class FontAtlas {
     float lineHeight() const { return lineHeight_; }
     int width() const { return width_; }
     int height() const { return height_; }
+    // The coverage bitmap, width() * height() bytes, until releasePixels().
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    // Frees the bitmap once it has been uploaded; sizes, glyphs and layout stay as they were.
+    void releasePixels() { std::vector<std::uint8_t>().swap(pixels_); }
     // Characters outside the atlas fall back to '?'.
     const Glyph& glyph(char32_t c) const;
     bool isPlaceholder() const { return placeholder_; }

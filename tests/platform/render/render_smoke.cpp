@@ -122,6 +122,17 @@ int main(int argc, char** argv) {
     }
     check(renderer->stats().instances > 40 && renderer->stats().drawCalls < 30,
           "instancing batches the scene");
+    {
+        // Once uploaded, an atlas keeps its glyphs for layout but not its bitmap.
+        const float px = 44 * H / 1080.f;  // the HUD title's size
+        const ts::FontAtlas& drawn = renderer->fontAtlas(assets.font, px);
+        const auto font = ts::Font::load(fontDir / "DejaVuSans.ttf");
+        const ts::FontAtlas fresh(*font, std::round(px));
+        check(drawn.pixels().empty() && !fresh.pixels().empty(), "an uploaded atlas holds no CPU bitmap");
+        check(drawn.width() == fresh.width() &&
+                  ts::measureText(drawn, "Level 12").width == ts::measureText(fresh, "Level 12").width,
+              "an uploaded atlas still measures text");
+    }
     Image img = readPng(outDir / "render_smoke.png");
     check(img.w == W && img.h == H, "png is 1280x720");
     if (img.w == W && img.h == H) {

@@ -46,6 +46,28 @@ TEST_F(TextLayoutTest, AtlasHoldsCoverageForVisibleGlyphsOnly) {
     EXPECT_LT(atlas().descent(), 0);
 }
 
+// The renderer drops an atlas's bitmap once the driver has it; measuring and layout must not notice.
+TEST_F(TextLayoutTest, ReleasedBitmapLeavesLayoutAlone) {
+    ts::FontAtlas released(*font_, 32.0f);
+    ASSERT_EQ(released.pixels().size(), std::size_t(released.width()) * released.height());
+    released.releasePixels();
+    EXPECT_TRUE(released.pixels().empty());
+    EXPECT_EQ(released.width(), atlas().width());
+    EXPECT_EQ(released.height(), atlas().height());
+    const std::string text = "Park in bay 12\nbefore the timer";
+    const ts::TextLayout a = ts::layoutText(atlas(), text, {0, 0, 180, 200});
+    const ts::TextLayout b = ts::layoutText(released, text, {0, 0, 180, 200});
+    ASSERT_EQ(a.quads.size(), b.quads.size());
+    for (std::size_t i = 0; i < a.quads.size(); ++i) {
+        EXPECT_EQ(a.quads[i].x0, b.quads[i].x0);
+        EXPECT_EQ(a.quads[i].y1, b.quads[i].y1);
+        EXPECT_EQ(a.quads[i].u0, b.quads[i].u0);
+        EXPECT_EQ(a.quads[i].v1, b.quads[i].v1);
+    }
+    EXPECT_EQ(a.lines.size(), b.lines.size());
+    EXPECT_EQ(ts::measureText(released, text).width, width(text));
+}
+
 TEST(TextDigits, ProportionalDigitsBecomeTabular) {
     ts::Glyph digits[10];
     for (int i = 0; i < 10; ++i) digits[i] = {1, -10, 9, 0, 0, 0, 8, 10, 10};
