@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <queue>
 
 #include "level/game_manager.h"
@@ -148,20 +149,25 @@ std::vector<Footprint> footprints(Scene& scene, SceneObject& car, float height) 
     return out;
 }
 
+// Cells of kCell metres with each one's distance to the nearest obstacle; a cell is free when that
+// is at least `keep`. Distances further than the widest keep are not worked out (left far).
 struct Grid {
     glm::vec2 origin;
     int w = 0, h = 0;
-    std::vector<uint8_t> blocked;
+    float keep = 0.0f;
+    std::vector<float> near;
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
-    bool free(int x, int y) const { return inside(x, y) && !blocked[static_cast<size_t>(y * w + x)]; }
+    bool free(int x, int y) const { return inside(x, y) && near[static_cast<size_t>(y * w + x)] >= keep; }
     glm::ivec2 cell(glm::vec2 p) const {
         return {static_cast<int>(std::floor((p.x - origin.x) / kCell)),
                 static_cast<int>(std::floor((p.y - origin.y) / kCell))};
     }
     glm::vec2 centre(glm::ivec2 c) const { return origin + (glm::vec2(c) + 0.5f) * kCell; }
+    static int lineSteps(glm::vec2 a, glm::vec2 b) {
+        return std::max(1, static_cast<int>(glm::length(b - a) / (kCell * 0.5f)));
+    }
     bool lineFree(glm::vec2 a, glm::vec2 b) const {
-        const float len = glm::length(b - a);
-        const int steps = std::max(1, static_cast<int>(len / (kCell * 0.5f)));
+        const int steps = lineSteps(a, b);
         for (int i = 0; i <= steps; ++i) {
             const glm::ivec2 c = cell(glm::mix(a, b, static_cast<float>(i) / static_cast<float>(steps)));
             if (!free(c.x, c.y)) return false;
@@ -170,22 +176,63 @@ struct Grid {
     }
 };
 
-// A* over 8-connected cells; empty when there is no way.
-std::vector<glm::ivec2> search(const Grid& g, glm::ivec2 from, glm::ivec2 to) {
-    const auto idx = [&](glm::ivec2 c) { return static_cast<size_t>(c.y * g.w + c.x); };
-    std::vector<float> cost(static_cast<size_t>(g.w * g.h), 1e30f);
-    std::vector<int> came(static_cast<size_t>(g.w * g.h), -1);
+constexpr float kFar = 1e30f;
+
+// The cells within `reach` of a footprint, as a box of cells (empty when it misses the grid). A
+// footprint whose axes are not square on the ground has no tight box: all of the grid is taken.
+struct CellBox {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+};
+CellBox cellsNear(const Grid& g, const Footprint& f, float reach) {
+    CellBox b{0, 0, g.w - 1, g.h - 1};
+    glm::vec2 ext(f.radius);
+    if (f.radius <= 0) {
+        if (std::abs(glm::dot(f.axisX, f.axisZ)) > 1e-3f) return b;
+        ext = glm::abs(f.axisX) * f.halfX + glm::abs(f.axisZ) * f.halfZ;
+    }
+    ext += glm::vec2(f.pad + reach + kCell);  // a cell to spare for rounding
+    const glm::ivec2 lo = g.cell(f.centre - ext), hi = g.cell(f.centre + ext);
+    b.x0 = std::max(lo.x, 0);
+    b.y0 = std::max(lo.y, 0);
+    b.x1 = std::min(hi.x, g.w - 1);
+    b.y1 = std::min(hi.y, g.h - 1);
+    return b;
+}
+
+// A* over 8-connected cells, a cell at a time.
+struct Search {
+    glm::ivec2 from, to;
+    std::vector<float> cost;
+    std::vector<int> came;
     using Item = std::pair<float, int>;
     std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
-    const auto heuristic = [&](glm::ivec2 c) { return glm::length(glm::vec2(c - to)); };
-    cost[idx(from)] = 0;
-    open.push({heuristic(from), static_cast<int>(idx(from))});
-    while (!open.empty()) {
+    bool done = false;
+
+    float heuristic(glm::ivec2 c) const { return glm::length(glm::vec2(c - to)); }
+    size_t idx(const Grid& g, glm::ivec2 c) const { return static_cast<size_t>(c.y * g.w + c.x); }
+    // `cost` and `came` hold a cell each, unreached.
+    void begin(const Grid& g, glm::ivec2 a, glm::ivec2 b) {
+        from = a;
+        to = b;
+        open = {};
+        done = false;
+        cost[idx(g, from)] = 0;
+        open.push({heuristic(from), static_cast<int>(idx(g, from))});
+    }
+    // Takes the next cell; false when it was passed over.
+    bool expand(const Grid& g) {
+        if (open.empty()) {
+            done = true;
+            return false;
+        }
         const auto [f, i] = open.top();
         open.pop();
         const glm::ivec2 c(i % g.w, i / g.w);
-        if (c == to) break;
-        if (f - heuristic(c) > cost[static_cast<size_t>(i)] + 1e-3f) continue;
+        if (c == to) {
+            done = true;
+            return false;
+        }
+        if (f - heuristic(c) > cost[static_cast<size_t>(i)] + 1e-3f) return false;
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) {
                 if (!dx && !dy) continue;
@@ -193,22 +240,26 @@ std::vector<glm::ivec2> search(const Grid& g, glm::ivec2 from, glm::ivec2 to) {
                 if (!g.free(n.x, n.y)) continue;
                 if (dx && dy && (!g.free(c.x + dx, c.y) || !g.free(c.x, c.y + dy))) continue;
                 const float nc = cost[static_cast<size_t>(i)] + ((dx && dy) ? 1.4142f : 1.0f);
-                if (nc < cost[idx(n)]) {
-                    cost[idx(n)] = nc;
-                    came[idx(n)] = i;
-                    open.push({nc + heuristic(n), static_cast<int>(idx(n))});
+                if (nc < cost[idx(g, n)]) {
+                    cost[idx(g, n)] = nc;
+                    came[idx(g, n)] = i;
+                    open.push({nc + heuristic(n), static_cast<int>(idx(g, n))});
                 }
             }
+        return true;
     }
-    if (came[idx(to)] < 0 && from != to) return {};
-    std::vector<glm::ivec2> cells;
-    for (int i = static_cast<int>(idx(to)); i >= 0; i = came[static_cast<size_t>(i)]) {
-        cells.push_back({i % g.w, i / g.w});
-        if (glm::ivec2(i % g.w, i / g.w) == from) break;
+    // The cells from `from` to `to`, or empty when there is no way.
+    std::vector<glm::ivec2> path(const Grid& g) const {
+        if (came[idx(g, to)] < 0 && from != to) return {};
+        std::vector<glm::ivec2> cells;
+        for (int i = static_cast<int>(idx(g, to)); i >= 0; i = came[static_cast<size_t>(i)]) {
+            cells.push_back({i % g.w, i / g.w});
+            if (glm::ivec2(i % g.w, i / g.w) == from) break;
+        }
+        std::reverse(cells.begin(), cells.end());
+        return cells;
     }
-    std::reverse(cells.begin(), cells.end());
-    return cells;
-}
+};
 
 Parking* bayOf(GameManager& gm) {
     if (!gm.levelManager) return nullptr;
@@ -303,27 +354,58 @@ Manoeuvre reverseS(Pose2 bay, float offset, float radius, float side, float rear
             {false, true}};
 }
 
-// Whether the vehicle's body, grown by `margin`, stays clear of every obstacle at every pose.
-bool clearOf(const Manoeuvre& m, const std::vector<Footprint>& obstacles, const Autopilot::Build& b,
-             float margin) {
-    const int nx = static_cast<int>(std::ceil(b.halfWidth * 2.0f / 0.3f));
-    const int nz = static_cast<int>(std::ceil(b.halfLength * 2.0f / 0.3f));
-    const float reach = std::sqrt(b.halfWidth * b.halfWidth + b.halfLength * b.halfLength);
-    for (const auto& leg : m.legs)
-        for (const Pose2& pose : leg) {
-            const glm::vec2 f = facing(pose.h), left(f.y, -f.x);
-            for (const Footprint& o : obstacles) {
-                if (o.distance(pose.p) > reach + margin) continue;
-                for (int i = 0; i <= nx; ++i)
-                    for (int k = 0; k <= nz; ++k) {
-                        const float x =
-                            b.halfWidth * (2.0f * static_cast<float>(i) / static_cast<float>(nx) - 1.0f);
-                        const float z =
-                            b.halfLength * (2.0f * static_cast<float>(k) / static_cast<float>(nz) - 1.0f);
-                        if (o.distance(pose.p + left * x + f * z) < margin) return false;
-                    }
-            }
+// What the steps of a plan cost, in work units of about one distance from a point to an obstacle.
+constexpr int kGatherWork = 1500;    // reading the scene's obstacles: a frame of its own by default
+constexpr int kGlanceWork = 3;       // a first look at an obstacle from a pose, which most end at
+constexpr int kManoeuvreWork = 400;  // tracing one manoeuvre
+constexpr int kExpandWork = 16;      // taking one cell from the search's open list, and its neighbours
+constexpr int kStaleWork = 2;        // passing over one reached more cheaply since it was listed
+constexpr int kCellsPerWork = 8;     // cells set up per unit
+
+int rowWork(int cells) {
+    return 1 + cells / kCellsPerWork;
+}
+
+// A frame's share of planning. A step is taken only while the budget still holds the most it can
+// cost; the first step of a frame always is, so a plan always moves on.
+struct Work {
+    int budget = 0, spent = 0;
+    bool fits(int most) const { return spent == 0 || spent + most <= budget; }
+};
+
+// The points of the vehicle's body that are checked against obstacles, about 0.3 m apart.
+struct Body {
+    float halfWidth = 0, halfLength = 0, reach = 0;
+    int nx = 1, nz = 1;
+    explicit Body(const Autopilot::Build& b)
+        : halfWidth(b.halfWidth),
+          halfLength(b.halfLength),
+          reach(std::sqrt(b.halfWidth * b.halfWidth + b.halfLength * b.halfLength)),
+          nx(static_cast<int>(std::ceil(b.halfWidth * 2.0f / 0.3f))),
+          nz(static_cast<int>(std::ceil(b.halfLength * 2.0f / 0.3f))) {}
+    Body() = default;
+    int points() const { return (nx + 1) * (nz + 1); }
+};
+
+// Whether the body at `pose`, grown by `margin`, stays clear of `o`; `work` counts the distances taken.
+bool bodyClear(const Pose2& pose, const Footprint& o, const Body& b, float margin, int& work) {
+    work += kGlanceWork;
+    if (o.distance(pose.p) > b.reach + margin) return true;
+    const glm::vec2 f = facing(pose.h), left(f.y, -f.x);
+    // A footprint's distance changes at most sqrt 2 times as fast as the point moves, so points of a
+    // row nearer than what is spare of one already taken are clear as well and are skipped.
+    const float spacing = 2.0f * b.halfLength / static_cast<float>(b.nz) * 1.4143f;
+    for (int i = 0; i <= b.nx; ++i) {
+        const float x = b.halfWidth * (2.0f * static_cast<float>(i) / static_cast<float>(b.nx) - 1.0f);
+        for (int k = 0; k <= b.nz;) {
+            const float z = b.halfLength * (2.0f * static_cast<float>(k) / static_cast<float>(b.nz) - 1.0f);
+            const float d = o.distance(pose.p + left * x + f * z);
+            ++work;
+            if (d < margin) return false;
+            k += 1 + static_cast<int>(
+                         std::min(std::max(0.0f, d - margin - 1e-3f) / spacing, static_cast<float>(b.nz)));
         }
+    }
     return true;
 }
 
@@ -490,135 +572,367 @@ void Autopilot::tapStartButton() {
     }
 }
 
-bool Autopilot::plan() {
+// A plan made in steps that can stop at any frame and go on in the next. Everything it reads of the
+// scene is taken when it starts, so that it comes out as the plan made at once would.
+struct Autopilot::Planning {
+    enum class Stage { Next, Check, Frame, Fill, Raster, Clear, Begin, Search, Pull, Finish, Found, NoWay };
+
+    bool toBay = true;
+    glm::vec2 start{0.0f};
+    float rear = 0.0f, clearance = 0.0f;
+    Body body;
+    std::vector<Footprint> obstacles;
+    std::vector<std::function<Manoeuvre()>> recipes;  // the ways in, in the order they are tried
+    std::vector<Manoeuvre> made;                      // those traced so far
+    std::vector<bool> wide;                           // of those, the ones clear by the wide margin
+    glm::vec2 goal{0.0f};
+
+    Stage stage = Stage::Next;
+    bool closePass = false;  // the ways that keep only the close margin, after every wide one
+    size_t way = 0, leg = 0, pose = 0, obstacle = 0;
+    Grid grid;
+    int row = 0, keepIndex = 0;
+    CellBox box;
+    bool boxed = false;
+    Search search;
+    std::vector<glm::ivec2> cells;
+    std::vector<glm::vec2> corners;
+    size_t pullFrom = 0, pullTo = 0;
+    std::vector<Leg> legs;
+
+    // Works until the plan is found or there is none, or the budget is spent.
+    void advance(Work& work) {
+        while (stage != Stage::Found && stage != Stage::NoWay)
+            if (!step(work)) return;
+    }
+
+  private:
+    const Manoeuvre& current() const { return made[way]; }
+    float keep() const { return keepIndex == 0 ? clearance + 0.7f : clearance; }
+    void nextWay() {
+        ++way;
+        stage = Stage::Next;
+    }
+
+    // One step; false when it does not fit in what is left of the budget.
+    bool step(Work& work) {
+        switch (stage) {
+            case Stage::Next: {
+                if (way == recipes.size()) {
+                    if (closePass) {
+                        stage = Stage::NoWay;
+                        return true;
+                    }
+                    closePass = true;
+                    way = 0;
+                    return true;
+                }
+                if (way == made.size()) {
+                    if (!work.fits(kManoeuvreWork)) return false;
+                    made.push_back(recipes[way]());
+                    wide.push_back(false);
+                    work.spent += kManoeuvreWork;
+                }
+                // Wide first, so that an open bay is not entered by a close shave.
+                if (closePass ? wide[way] : current().closeOnly) {
+                    ++way;
+                    return true;
+                }
+                leg = pose = obstacle = 0;
+                stage = Stage::Check;
+                return true;
+            }
+            case Stage::Check: {
+                const Manoeuvre& m = current();
+                if (leg == m.legs.size()) {
+                    if (!closePass) wide[way] = true;
+                    stage = Stage::Frame;
+                    return true;
+                }
+                if (obstacle == obstacles.size()) {
+                    obstacle = 0;
+                    if (++pose == m.legs[leg].size()) {
+                        pose = 0;
+                        ++leg;
+                    }
+                    return true;
+                }
+                if (!work.fits(kGlanceWork + body.points())) return false;
+                const bool clear = bodyClear(m.legs[leg][pose], obstacles[obstacle], body,
+                                             closePass ? kCloseMargin : kWideMargin, work.spent);
+                ++obstacle;
+                if (!clear) nextWay();
+                return true;
+            }
+            case Stage::Frame: {
+                // The grid spans the car, the goal and the manoeuvre, and 15 m round them.
+                size_t poses = 0;
+                for (const auto& l : current().legs) poses += l.size();
+                if (!work.fits(static_cast<int>(poses))) return false;
+                glm::vec2 lo = glm::min(start, goal), hi = glm::max(start, goal);
+                for (const auto& l : current().legs)
+                    for (const Pose2& q : l) {
+                        lo = glm::min(lo, q.p);
+                        hi = glm::max(hi, q.p);
+                    }
+                lo -= glm::vec2(15.0f);
+                hi += glm::vec2(15.0f);
+                grid = Grid{};
+                grid.origin = lo;
+                grid.w = static_cast<int>((hi.x - lo.x) / kCell) + 1;
+                grid.h = static_cast<int>((hi.y - lo.y) / kCell) + 1;
+                const size_t n = static_cast<size_t>(grid.w) * static_cast<size_t>(grid.h);
+                grid.near.reserve(n);
+                search.cost.clear();
+                search.cost.reserve(n);
+                search.came.clear();
+                search.came.reserve(n);
+                work.spent += static_cast<int>(poses);
+                keepIndex = row = 0;
+                stage = Stage::Fill;
+                return true;
+            }
+            case Stage::Fill: {
+                // A row at a time, the search's cells with it; the obstacles' distances only once.
+                if (!work.fits(rowWork(grid.w))) return false;
+                const size_t n = static_cast<size_t>(grid.w);
+                if (keepIndex == 0) grid.near.insert(grid.near.end(), n, kFar);
+                search.cost.insert(search.cost.end(), n, kFar);
+                search.came.insert(search.came.end(), n, -1);
+                work.spent += rowWork(grid.w);
+                if (++row == grid.h) {
+                    obstacle = 0;
+                    boxed = false;
+                    stage = keepIndex == 0 ? Stage::Raster : Stage::Begin;
+                }
+                return true;
+            }
+            case Stage::Raster: {
+                if (obstacle == obstacles.size()) {
+                    stage = Stage::Clear;
+                    return true;
+                }
+                // Only the cells that the widest keep can block.
+                if (!boxed) {
+                    box = cellsNear(grid, obstacles[obstacle], clearance + 0.7f);
+                    row = box.y0;
+                    boxed = true;
+                }
+                if (row > box.y1 || box.x1 < box.x0) {
+                    ++obstacle;
+                    boxed = false;
+                    return true;
+                }
+                const int n = box.x1 - box.x0 + 1;
+                if (!work.fits(n)) return false;
+                const Footprint& f = obstacles[obstacle];
+                for (int x = box.x0; x <= box.x1; ++x) {
+                    float& d = grid.near[static_cast<size_t>(row * grid.w + x)];
+                    d = std::min(d, f.distance(grid.centre({x, row})));
+                }
+                work.spent += n;
+                ++row;
+                return true;
+            }
+            case Stage::Clear: {
+                // The car's own cell and the manoeuvre's first leg, which is checked already, are
+                // never blocked by the margin the grid keeps.
+                const std::vector<Pose2>& first = current().legs.front();
+                if (!work.fits(1 + static_cast<int>(first.size()))) return false;
+                const auto clear = [&](glm::vec2 p) {
+                    const glm::ivec2 c = grid.cell(p);
+                    if (grid.inside(c.x, c.y)) grid.near[static_cast<size_t>(c.y * grid.w + c.x)] = kFar;
+                };
+                clear(start);
+                for (const Pose2& q : first) clear(q.p);
+                work.spent += 1 + static_cast<int>(first.size());
+                stage = Stage::Begin;
+                return true;
+            }
+            case Stage::Begin:
+                if (!work.fits(1)) return false;
+                // Wide of the obstacles first, so corners are not cut; closer only when there is no
+                // other way.
+                grid.keep = keep();
+                search.begin(grid, grid.cell(start), grid.cell(current().entry()));
+                work.spent += 1;
+                stage = Stage::Search;
+                return true;
+            case Stage::Search: {
+                if (!search.done) {
+                    if (!work.fits(kExpandWork)) return false;
+                    work.spent += search.expand(grid) ? kExpandWork : kStaleWork;
+                    return true;
+                }
+                if (!work.fits(rowWork(grid.w + grid.h))) return false;
+                cells = search.path(grid);
+                work.spent += rowWork(grid.w + grid.h);
+                if (!cells.empty()) {
+                    corners.assign(1, start);
+                    pullFrom = 0;
+                    pullTo = cells.size() - 1;
+                    stage = Stage::Pull;
+                } else if (keepIndex == 0) {
+                    keepIndex = 1;
+                    row = 0;
+                    search.cost.clear();
+                    search.came.clear();
+                    stage = Stage::Fill;
+                } else {
+                    nextWay();
+                }
+                return true;
+            }
+            case Stage::Pull: {
+                // Pull the string: keep only the corners the grid needs.
+                if (pullFrom + 1 >= cells.size()) {
+                    corners.back() = current().entry();
+                    stage = Stage::Finish;
+                    return true;
+                }
+                const glm::vec2 a = grid.centre(cells[pullFrom]), b = grid.centre(cells[pullTo]);
+                if (pullTo > pullFrom + 1) {
+                    const int most = Grid::lineSteps(a, b) + 1;
+                    if (!work.fits(most)) return false;
+                    work.spent += most;
+                    if (!grid.lineFree(a, b)) {
+                        --pullTo;
+                        return true;
+                    }
+                }
+                corners.push_back(b);
+                pullFrom = pullTo;
+                pullTo = cells.size() - 1;
+                return true;
+            }
+            case Stage::Finish: {
+                const Manoeuvre& m = current();
+                int most = 0;
+                for (size_t k = 0; k + 1 < corners.size(); ++k)
+                    most += Grid::lineSteps(corners[k], corners[k + 1]);
+                for (const auto& l : m.legs) most += static_cast<int>(l.size());
+                if (!work.fits(most)) return false;
+                legs.assign(1, Leg{});
+                std::vector<glm::vec2>& lead = legs.front().points;
+                for (size_t k = 0; k + 1 < corners.size(); ++k) {
+                    const float len = glm::length(corners[k + 1] - corners[k]);
+                    const int n = std::max(1, static_cast<int>(len / 0.5f));
+                    for (int s = 0; s < n; ++s)
+                        lead.push_back(glm::mix(corners[k], corners[k + 1],
+                                                static_cast<float>(s) / static_cast<float>(n)));
+                }
+                const std::vector<glm::vec2> run0 = points(m.legs.front());
+                lead.insert(lead.end(), run0.begin(), run0.end());
+                // Backing up, the rear axle leads: its own path is the one followed.
+                for (size_t k = 1; k < m.legs.size(); ++k)
+                    legs.push_back({points(m.legs[k], m.reverse[k] ? rear : 0.0f), m.reverse[k]});
+                work.spent += most;
+                stage = Stage::Found;
+                return true;
+            }
+            case Stage::Found:
+            case Stage::NoWay:
+                return false;
+        }
+        return false;
+    }
+};
+
+// Reads what the plan is made for and lists the ways in; nothing when there is nothing to plan for.
+std::shared_ptr<Autopilot::Planning> Autopilot::beginPlan() {
     GameManager* gm = gm_.get();
     Parking* bay = gm ? bayOf(*gm) : nullptr;
     // A level without a bay is won across its finish line.
     FinishLine* finish = gm && !bay ? finishOf(*gm) : nullptr;
-    if (!gm || !gm->vehicle || (!bay && !finish)) return false;
+    if (!gm || !gm->vehicle || (!bay && !finish)) return nullptr;
     SceneObject& car = *gm->vehicle;
     VehicleController* vc = gm->playerCarController.get();
     if (vc) build_ = measure(*vc);
-    const glm::vec2 start = ground(car.position());
+    auto p = std::make_shared<Planning>();
+    p->toBay = bay != nullptr;
+    p->start = ground(car.position());
     SceneObject& target = bay ? bay->object() : finish->object();
     glm::vec2 along = ground(target.forward());
     along = glm::normalize(along + glm::vec2(0, 1e-6f));
     // Over the line, the centre (where the vehicle's finish sensor sits) a little past it.
     const float beyond = bay ? 0.0f : 2.5f;
     const Pose2 goal{ground(target.position()) + along * beyond, std::atan2(along.x, along.y)};
+    p->goal = goal.p;
     // Long enough for the whole vehicle to come in straight.
     const float run = std::max(kApproach, build_.halfLength + build_.wheelbase + 2.0f);
     // Turns at most of the lock, so that the steering has some left to correct with.
     const float lock = glm::radians(vc ? vc->tuning.maxSteerLowDeg : 38.0f) * 0.8f;
     const float radius = build_.wheelbase / std::tan(lock);
     const float rear = build_.rearAxle;
-    const auto obstacles = footprints(scene(), car, build_.height);
+    p->rear = rear;
+    p->clearance = build_.halfWidth + margin;
+    p->body = Body(build_);
+    p->obstacles = footprints(scene(), car, build_.height);
 
     // The ways in, in the order they are tried: nose first where the bay's mouth is open, else
-    // backing in round a turn, else a reverse S from alongside. The wide margin first, so that an
-    // open bay is not entered by a close shave; a tight bay, which only the close margin passes, is
-    // entered on a longer straight where there is room, as a crooked entry has nothing to spare.
-    std::vector<Manoeuvre> all;
-    all.push_back(straightIn(goal, run + 4.0f, rear));
-    all.back().closeOnly = true;
-    all.push_back(straightIn(goal, run, rear));
+    // backing in round a turn, else a reverse S from alongside. A tight bay, which only the close
+    // margin passes, is entered on a longer straight where there is room, as a crooked entry has
+    // nothing to spare.
+    auto& all = p->recipes;
+    all.push_back([=] {
+        Manoeuvre m = straightIn(goal, run + 4.0f, rear);
+        m.closeOnly = true;
+        return m;
+    });
+    all.push_back([=] { return straightIn(goal, run, rear); });
     // A finish line is crossed going forwards; only a bay is backed into.
-    const float nearer = glm::dot(start - goal.p, glm::vec2(along.y, -along.x)) >= 0.0f ? 1.0f : -1.0f;
+    const float nearer = glm::dot(p->start - goal.p, glm::vec2(along.y, -along.x)) >= 0.0f ? 1.0f : -1.0f;
     const float tight = build_.wheelbase / std::tan(lock * 1.12f);
     if (bay) {
         // Backing in, the bay is passed coming from the car's side first.
         for (float r : {run, run - 2.0f})
-            for (float side : {-nearer, nearer}) all.push_back(backIn(goal, r, radius * 1.1f, side, rear));
+            for (float side : {-nearer, nearer})
+                all.push_back([=] { return backIn(goal, r, radius * 1.1f, side, rear); });
         // A reverse S is tried out further and on a tighter lock, and ending nearer either car, until
         // one clears both cars.
         for (float r : {radius, tight})
             for (float shift : {0.0f, -0.5f, 0.5f})
                 for (float offset : {2.2f, 2.6f, 3.0f})
                     for (float side : {1.0f, -1.0f})
-                        all.push_back(reverseS({goal.p + along * shift, goal.h}, offset, r, side, rear));
+                        all.push_back([=] {
+                            return reverseS({goal.p + along * shift, goal.h}, offset, r, side, rear);
+                        });
     }
-    std::vector<const Manoeuvre*> ways;
-    std::vector<bool> wide(all.size(), false);
-    for (size_t k = 0; k < all.size(); ++k)
-        if (!all[k].closeOnly && (wide[k] = clearOf(all[k], obstacles, build_, kWideMargin)))
-            ways.push_back(&all[k]);
-    for (size_t k = 0; k < all.size(); ++k)
-        if (!wide[k] && clearOf(all[k], obstacles, build_, kCloseMargin)) ways.push_back(&all[k]);
+    return p;
+}
 
-    for (const Manoeuvre* m : ways) {
-        const Manoeuvre& way = *m;
-        const std::vector<Pose2>& first = way.legs.front();
-        glm::vec2 lo = glm::min(start, goal.p), hi = glm::max(start, goal.p);
-        for (const auto& leg : way.legs)
-            for (const Pose2& q : leg) {
-                lo = glm::min(lo, q.p);
-                hi = glm::max(hi, q.p);
-            }
-        lo -= glm::vec2(15.0f);
-        hi += glm::vec2(15.0f);
-        // Plan wide of the obstacles first, so corners are not cut; squeeze closer only when there
-        // is no other way.
-        Grid g;
-        std::vector<glm::ivec2> cells;
-        const float clearance = build_.halfWidth + margin;
-        for (float keep : {clearance + 0.7f, clearance}) {
-            g = Grid{};
-            g.origin = lo;
-            g.w = static_cast<int>((hi.x - lo.x) / kCell) + 1;
-            g.h = static_cast<int>((hi.y - lo.y) / kCell) + 1;
-            g.blocked.assign(static_cast<size_t>(g.w * g.h), 0);
-            for (int y = 0; y < g.h; ++y)
-                for (int x = 0; x < g.w; ++x) {
-                    const glm::vec2 p = g.centre({x, y});
-                    for (const Footprint& f : obstacles)
-                        if (f.distance(p) < keep) {
-                            g.blocked[static_cast<size_t>(y * g.w + x)] = 1;
-                            break;
-                        }
-                }
-            // The car's own cell and the manoeuvre's first leg, which is checked already, are
-            // never blocked by the inflation.
-            const auto clear = [&](glm::vec2 p) {
-                const glm::ivec2 c = g.cell(p);
-                if (g.inside(c.x, c.y)) g.blocked[static_cast<size_t>(c.y * g.w + c.x)] = 0;
-            };
-            clear(start);
-            for (const Pose2& q : first) clear(q.p);
-            cells = search(g, g.cell(start), g.cell(way.entry()));
-            if (!cells.empty()) break;
+void Autopilot::planSome() {
+    Work work{std::max(planBudget, 1), 0};
+    if (!*planning_) {
+        planFrames_ = 0;
+        *planning_ = beginPlan();
+        if (!*planning_) {
+            phase_ = Phase::Done;
+            return;
         }
-        if (cells.empty()) continue;
-        // Pull the string: keep only the corners the grid needs.
-        std::vector<glm::vec2> corners{start};
-        size_t i = 0;
-        while (i + 1 < cells.size()) {
-            size_t j = cells.size() - 1;
-            while (j > i + 1 && !g.lineFree(g.centre(cells[i]), g.centre(cells[j]))) --j;
-            corners.push_back(g.centre(cells[j]));
-            i = j;
-        }
-        corners.back() = way.entry();
-        legs_.assign(1, Leg{});
-        std::vector<glm::vec2>& lead = legs_.front().points;
-        for (size_t k = 0; k + 1 < corners.size(); ++k) {
-            const float len = glm::length(corners[k + 1] - corners[k]);
-            const int n = std::max(1, static_cast<int>(len / 0.5f));
-            for (int s = 0; s < n; ++s)
-                lead.push_back(
-                    glm::mix(corners[k], corners[k + 1], static_cast<float>(s) / static_cast<float>(n)));
-        }
-        const std::vector<glm::vec2> run0 = points(first);
-        lead.insert(lead.end(), run0.begin(), run0.end());
-        // Backing up, the rear axle leads: its own path is the one followed.
-        for (size_t k = 1; k < way.legs.size(); ++k)
-            legs_.push_back({points(way.legs[k], way.reverse[k] ? rear : 0.0f), way.reverse[k]});
-        leg_ = progress_ = 0;
-        logLine(std::string("Autopilot: ") + way.name);
-        return true;
+        work.spent = kGatherWork;
     }
-    logLine(bay ? "Autopilot: no way to the bay from here"
-                : "Autopilot: no way to the finish line from here");
-    return false;
+    Planning& p = **planning_;
+    p.advance(work);
+    planWork_ = work.spent;
+    ++planFrames_;
+    if (p.stage == Planning::Stage::Found) {
+        legs_ = std::move(p.legs);
+        leg_ = progress_ = 0;
+        logLine(std::string("Autopilot: ") + p.made[p.way].name);
+        phase_ = Phase::Drive;
+        size_t n = 0;
+        for (const Leg& l : legs_) n += l.points.size();
+        logLine("Autopilot: path of " + std::to_string(n) + " points in " + std::to_string(legs_.size()) +
+                (legs_.size() == 1 ? " leg" : " legs"));
+    } else if (p.stage == Planning::Stage::NoWay) {
+        logLine(p.toBay ? "Autopilot: no way to the bay from here"
+                        : "Autopilot: no way to the finish line from here");
+        phase_ = Phase::Done;
+    } else {
+        return;
+    }
+    planning_->reset();
 }
 
 VehicleInput Autopilot::drive(VehicleController& vc, float dt) {
@@ -700,17 +1014,8 @@ void Autopilot::Update() {
         }
         if (gm->clockRunning()) phase_ = Phase::Plan;
     }
-    if (phase_ == Phase::Plan) {
-        if (plan()) {
-            phase_ = Phase::Drive;
-            size_t n = 0;
-            for (const Leg& l : legs_) n += l.points.size();
-            logLine("Autopilot: path of " + std::to_string(n) + " points in " + std::to_string(legs_.size()) +
-                    (legs_.size() == 1 ? " leg" : " legs"));
-        } else {
-            phase_ = Phase::Done;
-        }
-    }
+    planWork_ = 0;
+    if (phase_ == Phase::Plan) planSome();
 }
 
 void Autopilot::FixedUpdate() {
@@ -752,7 +1057,8 @@ void registerAutopilotComponents() {
         .add<Autopilot>("Autopilot")
         .field("cruiseKmh", &Autopilot::cruiseKmh)
         .field("finalKmh", &Autopilot::finalKmh)
-        .field("margin", &Autopilot::margin);
+        .field("margin", &Autopilot::margin)
+        .field("planBudget", &Autopilot::planBudget);
 }
 
 }  // namespace ts

@@ -7,9 +7,12 @@
 // keeps wider of hurdles and fail volumes than of walls, waits short of a barrier's arm for a
 // window it can pass in, and gives way to a traffic car under way. Its clearances, its turns and
 // its steering follow the driven vehicle's size and wheelbase. It proves levels winnable headless.
+// A plan is made a slice of work a frame, with the brake held, so that planning never stalls one.
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/core/not_copied.h"
 #include "platform/core/object.h"
 #include "platform/physics/vehicle_sim.h"
 
@@ -23,6 +26,10 @@ class Autopilot : public Component {
     float cruiseKmh = 9.0f;
     float finalKmh = 4.0f;
     float margin = 0.5f;  // metres kept between the vehicle's sides and obstacles while planning
+    // Work a frame may spend on a plan, in units of about one distance from a point to an obstacle
+    // (a few nanoseconds): counted, never timed, so that a plan comes out on the same frame every run.
+    // A step bigger than the budget (reading the obstacles is 1500) has a frame to itself.
+    int planBudget = 1500;
 
     // What the autopilot reads of the vehicle it drives: its wheels and its solid colliders.
     struct Build {
@@ -46,10 +53,17 @@ class Autopilot : public Component {
     bool planned() const { return !legs_.empty(); }
     const std::vector<Leg>& legs() const { return legs_; }
     int replans() const { return replans_; }
+    // A plan under way (the vehicle waits, braked); the work it did in the last frame, and the frames
+    // the last plan took.
+    bool planning() const { return phase_ == Phase::Plan; }
+    int planWork() const { return planWork_; }
+    int planFrames() const { return planFrames_; }
 
   private:
     enum class Phase { WaitPanel, Plan, Drive, Recover, Done };
-    bool plan();
+    struct Planning;
+    std::shared_ptr<Planning> beginPlan();
+    void planSome();
     void tapStartButton();
     VehicleInput drive(VehicleController& vc, float dt);
     // Metres along the leg the vehicle may still go before it must wait for a barrier or a traffic
@@ -66,6 +80,8 @@ class Autopilot : public Component {
     bool holding_ = false;
     float tapCooldown_ = 0.0f;
     int replans_ = 0;
+    int planWork_ = 0, planFrames_ = 0;
+    NotCopied<std::shared_ptr<Planning>> planning_;
 };
 
 void registerAutopilotComponents();

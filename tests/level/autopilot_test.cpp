@@ -1,6 +1,7 @@
 // The autopilot drives whichever vehicle the player chose, planning and steering for that vehicle's
 // own size and wheelbase: every vehicle that fits the city's bays parks in them without a bump, and
-// the bus, which fits none of them, parks where a bay gives it room.
+// the bus, which fits none of them, parks where a bay gives it room. It plans a budget of work a
+// frame, braked, and the plan does not depend on how the work is split.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -46,6 +47,12 @@ struct Drive : ::testing::Test {
     }
     void play(float seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60.0f) && !gm->ended(); ++i) engine.frame(kFrame);
+    }
+    Autopilot& pilot() { return *engine.scene()->findComponent<Autopilot>(); }
+    // Plays until the first plan is made.
+    void playUntilPlanned(int frames = 3600) {
+        for (int i = 0; i < frames && !pilot().planned(); ++i) engine.frame(kFrame);
+        ASSERT_TRUE(pilot().planned());
     }
     void expectParkedWithoutABump() {
         ASSERT_TRUE(gm->ended());
@@ -144,6 +151,63 @@ TEST_F(Drive, TheWayIntoABayFollowsItsPoseAndTheCarParksFacingItsWay) {
         const glm::vec3 bay =
             gm->levelManager->object().GetComponentInChildren<Parking>()->object().forward();
         EXPECT_GT(glm::dot(car, bay), std::cos(glm::radians(35.0f))) << "parked the wrong way round";
+    }
+}
+
+void expectSameLegs(const std::vector<Autopilot::Leg>& a, const std::vector<Autopilot::Leg>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t k = 0; k < a.size(); ++k) {
+        EXPECT_EQ(a[k].reverse, b[k].reverse);
+        EXPECT_EQ(a[k].points, b[k].points) << "leg " << k;
+    }
+}
+
+// Level 7 is a reverse S found after many ways are tried, level 12 finds its way only on the
+// narrower of the grid's margins, level 13 is won across a finish line. A budget of one unit takes a
+// step a frame, so the plan is stopped and taken up again between every two of its steps.
+TEST_F(Drive, APlanSpreadOverFramesIsThePlanMadeAtOnce) {
+    for (int level : {7, 12, 13}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        start(1, level);
+        pilot().planBudget = 1 << 30;
+        playUntilPlanned();
+        EXPECT_EQ(pilot().planFrames(), 1);
+        const std::vector<Autopilot::Leg> atOnce = pilot().legs();
+        int frames = 1;
+        for (int budget : {2 * Autopilot{}.planBudget, Autopilot{}.planBudget, 1}) {
+            SCOPED_TRACE("budget " + std::to_string(budget));
+            start(1, level);
+            pilot().planBudget = budget;
+            playUntilPlanned(100000);
+            EXPECT_GT(pilot().planFrames(), frames) << "a smaller budget spreads the plan wider";
+            frames = pilot().planFrames();
+            expectSameLegs(pilot().legs(), atOnce);
+        }
+    }
+}
+
+TEST_F(Drive, WhileItPlansTheCarStandsBrakedAndNoFrameWorksBeyondTheBudget) {
+    for (int budget : {Autopilot{}.planBudget, 3000}) {
+        SCOPED_TRACE("budget " + std::to_string(budget));
+        start(1, 12);
+        pilot().planBudget = budget;
+        std::vector<int> work;
+        for (int i = 0; i < 3600 && !pilot().planned(); ++i) {
+            engine.frame(kFrame);
+            if (!pilot().planning() && !pilot().planned()) continue;
+            work.push_back(pilot().planWork());
+            EXPECT_LE(work.back(), budget);
+            if (!pilot().planning()) break;
+            const VehicleInput& in = gm->playerCarController->lastInput();
+            EXPECT_EQ(in.brake, 1.0f);
+            EXPECT_EQ(in.throttle, 0.0f);
+            EXPECT_LT(std::abs(gm->playerCarController->speedKmh()), 0.5f);
+        }
+        ASSERT_TRUE(pilot().planned());
+        ASSERT_EQ(static_cast<int>(work.size()), pilot().planFrames());
+        ASSERT_GT(work.size(), 2u);
+        // No frame but the last leaves much of its budget unused, or the car would wait for longer.
+        for (size_t k = 0; k + 1 < work.size(); ++k) EXPECT_GT(work[k], budget / 2) << "frame " << k;
     }
 }
 
