@@ -67,18 +67,23 @@ struct Drive : ::testing::Test {
 
 // Vehicle numbers in garage order; the hatchback's levels are played in game_flow_test. The narrow
 // bay of level 9 is the hatchback's width and 30 cm: of the others only the sedan and the bike,
-// at most 1.8 m wide, fit it.
-TEST_F(Drive, EveryVehicleThatFitsTheBaysParksInEachCityLevelWithoutABump) {
-    for (int vehicle : {2, 3, 4, 5, 6, 8})
-        for (int level = 1; level <= 15; ++level) {
-            if (level == 9 && vehicle != 2 && vehicle != 8) continue;
-            SCOPED_TRACE("vehicle " + std::to_string(vehicle) + ", level " + std::to_string(level));
-            start(vehicle, level);
-            ASSERT_EQ(gm->vehicle.get(), gm->Vehicles[static_cast<size_t>(vehicle - 1)].get());
-            play(90.0f);
-            expectParkedWithoutABump();
-        }
+// at most 1.8 m wide, fit it. One vehicle a test, so they run side by side.
+struct EveryVehicle : Drive, ::testing::WithParamInterface<int> {};
+
+TEST_P(EveryVehicle, ParksInEachCityLevelItFitsWithoutABump) {
+    const int vehicle = GetParam();
+    for (int level = 1; level <= 15; ++level) {
+        if (level == 9 && vehicle != 2 && vehicle != 8) continue;
+        SCOPED_TRACE("vehicle " + std::to_string(vehicle) + ", level " + std::to_string(level));
+        start(vehicle, level);
+        ASSERT_EQ(gm->vehicle.get(), gm->Vehicles[static_cast<size_t>(vehicle - 1)].get());
+        play(90.0f);
+        expectParkedWithoutABump();
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Fleet, EveryVehicle, ::testing::Values(2, 3, 4, 5, 6, 8),
+                         [](const auto& info) { return "vehicle" + std::to_string(info.param); });
 
 TEST_F(Drive, TheAutopilotReadsTheDrivenVehiclesSize) {
     start(7, 1);
@@ -174,7 +179,11 @@ TEST_F(Drive, APlanSpreadOverFramesIsThePlanMadeAtOnce) {
         EXPECT_EQ(pilot().planFrames(), 1);
         const std::vector<Autopilot::Leg> atOnce = pilot().legs();
         int frames = 1;
-        for (int budget : {2 * Autopilot{}.planBudget, Autopilot{}.planBudget, 1}) {
+        // A budget of one stops and resumes between every two steps; it takes thousands of frames,
+        // so one level of the three is planned that way.
+        std::vector<int> budgets = {2 * Autopilot{}.planBudget, Autopilot{}.planBudget, 100};
+        if (level == 13) budgets.push_back(1);
+        for (int budget : budgets) {
             SCOPED_TRACE("budget " + std::to_string(budget));
             start(1, level);
             pilot().planBudget = budget;
