@@ -1,4 +1,5 @@
-// Frame cost of the engine layer: many objects, many tweens, many pending delayed calls.
+// Frame cost of the engine layer: many objects, many tweens, many pending delayed calls; and the
+// cost of a scene search by type.
 #include <benchmark/benchmark.h>
 
 #include "platform/core/engine.h"
@@ -20,12 +21,19 @@ class Still : public Component {
     float value = 0.0f;
 };
 
+// What a scene search looks for: a few barriers among the scenery. A search for the base finds
+// the derived ones too.
+class Rare : public Component {};
+class RareKind : public Rare {};
+
 void registerOnce() {
     static bool done = false;
     if (!done) {
         done = true;
         ComponentRegistry::global().add<Ticker>("Ticker").method("Fire", &Ticker::Fire);
         ComponentRegistry::global().add<Still>("Still");
+        ComponentRegistry::global().add<Rare>("Rare");
+        ComponentRegistry::global().add<RareKind>("RareKind");
     }
 }
 
@@ -69,6 +77,41 @@ BENCHMARK(BM_Frame)
     ->Args({10000, 2000, 1000, 0})
     ->Args({10000, 0, 0, 2})
     ->Unit(benchmark::kMicrosecond);
+
+// A scene search over 10,000 objects with two silent components each and one ticker in ten:
+// `findComponents<Rare>()` with 20 hits (half of them the derived type), or `findComponents<Ticker>()`
+// with 1,000 (range 1), as the autopilot and the render list ask every step or frame.
+void BM_FindComponents(benchmark::State& state) {
+    registerOnce();
+    Engine engine;
+    Scene& scene = engine.setScene(std::make_unique<Scene>("Bench"));
+    std::vector<SceneObject*> all;
+    for (int i = 0; i < 10000; ++i) {
+        SceneObject* parent = i >= 100 ? all[static_cast<size_t>(i % 100)] : nullptr;
+        SceneObject& o = scene.createObject(std::string("O").append(std::to_string(i)), parent);
+        o.AddComponent<Still>();
+        o.AddComponent<Still>();
+        if (i % 10 == 0) o.AddComponent<Ticker>();
+        if (i % 1000 == 500) o.AddComponent<Rare>();
+        if (i % 1000 == 999) o.AddComponent<RareKind>();
+        all.push_back(&o);
+    }
+    engine.frame(1.0f / 60.0f);
+    size_t found = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            auto hits = scene.findComponents<Rare>();
+            found = hits.size();
+            benchmark::DoNotOptimize(hits.data());
+        } else {
+            auto hits = scene.findComponents<Ticker>();
+            found = hits.size();
+            benchmark::DoNotOptimize(hits.data());
+        }
+    }
+    state.counters["found"] = static_cast<double>(found);
+}
+BENCHMARK(BM_FindComponents)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ts

@@ -108,6 +108,12 @@ void SceneObject::SetActive(bool on) {
 void SceneObject::updateActiveInHierarchy(bool parentActive) {
     const bool now = parentActive && activeSelf_ && !destroyed_;
     if (now == activeInHierarchy_) return;
+    // Until this returns, a descendant's flag may lag behind; the scene's searches check ancestors.
+    struct Changing {
+        int& depth;
+        explicit Changing(int& d) : depth(d) { ++depth; }
+        ~Changing() { --depth; }
+    } changing(scene_->activityChanging_);
     activeInHierarchy_ = now;
     for (auto& c : components_) scene_->updateTicking(*c);
     // Parents before children, components in attachment order; components or children added by
@@ -157,6 +163,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
         parent_->children_.push_back(this);
     else
         scene_->addRoot(*this);
+    scene_->hierarchyChanged();
     if (keepWorld) {
         setPositionAndRotation(wp, wr);
         const glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
@@ -181,6 +188,7 @@ void SceneObject::setSiblingIndex(int index) {
     std::erase(list, this);
     index = std::clamp(index, 0, static_cast<int>(list.size()));
     list.insert(list.begin() + index, this);
+    scene_->hierarchyChanged();
 }
 
 SceneObject* SceneObject::find(std::string_view path) const {

@@ -15,6 +15,7 @@ namespace ts {
 
 class Scene;
 class SceneObject;
+struct ComponentKind;
 class Collider;
 struct Collision;
 struct Routine;
@@ -78,7 +79,8 @@ class Component : public Handled {
     friend class Scene;
     SceneObject* object_ = nullptr;
     const struct ComponentType* type_ = nullptr;
-    uint64_t order_ = 0;  // place in the scene's attachment order: the tick order
+    ComponentKind* kind_ = nullptr;  // its dynamic type, as the scene's searches know it
+    uint64_t order_ = 0;             // place in the scene's attachment order: the tick order
     uint8_t ticks_ = kAllTicks;
     bool enabled_ = true;
     bool awoken_ = false;
@@ -228,6 +230,7 @@ class SceneObject : public Handled {
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;  // becomes true when placed in a scene that runs
     bool destroyed_ = false;
+    uint32_t sceneIndex_ = 0;  // place in a walk of the scene, parents first; see Scene::numberObjects
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;

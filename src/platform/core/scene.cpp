@@ -24,6 +24,75 @@ void TickList::remove(Component& c, uint64_t order) {
     if (walking_ && order <= visiting_) --next_;
 }
 
+// ---- searches by type ---------------------------------------------------------------------------
+
+namespace {
+std::vector<IsA>& searchedTypes() {
+    static std::vector<IsA> types;
+    return types;
+}
+}  // namespace
+
+uint32_t addSearchedType(IsA isA) {
+    searchedTypes().push_back(isA);
+    return static_cast<uint32_t>(searchedTypes().size() - 1);
+}
+
+// A component's dynamic type and what it is among the searched types, learnt from the first
+// instance asked about each one.
+struct ComponentKind {
+    std::vector<int8_t> is;  // by searched type: 1 yes, 0 no, -1 not asked yet
+    bool isA(uint32_t type, const Component& instance) {
+        if (type >= is.size()) is.resize(searchedTypes().size(), -1);
+        if (is[type] < 0) is[type] = searchedTypes()[type](instance) ? 1 : 0;
+        return is[type] == 1;
+    }
+};
+
+namespace {
+ComponentKind& kindOf(const Component& c) {
+    static std::unordered_map<std::type_index, std::unique_ptr<ComponentKind>> kinds;
+    auto& slot = kinds[typeid(c)];
+    if (!slot) slot = std::make_unique<ComponentKind>();
+    return *slot;
+}
+}  // namespace
+
+const std::vector<Component*>& Scene::componentsOf(uint32_t type) const {
+    if (type >= typeLists_.size()) typeLists_.resize(type + 1);
+    TypeList& list = typeLists_[type];
+    if (!list.made) {
+        list.made = true;
+        madeTypes_.push_back(type);
+        for (auto& o : objects_)
+            for (auto& c : o->components_)
+                if (!c->destroyed_ && c->kind_->isA(type, *c)) list.items.push_back(c.get());
+    }
+    if (list.sortedAt != hierarchyVersion_) {
+        numberObjects();
+        std::erase_if(list.items, [](const Component* c) { return c->destroyed_; });
+        std::sort(list.items.begin(), list.items.end(), [](const Component* a, const Component* b) {
+            const uint32_t oa = a->object_->sceneIndex_, ob = b->object_->sceneIndex_;
+            return oa != ob ? oa < ob : a->order_ < b->order_;
+        });
+        list.sortedAt = hierarchyVersion_;
+    }
+    return list.items;
+}
+
+void Scene::numberObjects() const {
+    if (numberedAt_ == hierarchyVersion_) return;
+    numberedAt_ = hierarchyVersion_;
+    uint32_t next = 0;
+    std::vector<SceneObject*> stack(roots_.rbegin(), roots_.rend());
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        o->sceneIndex_ = next++;
+        stack.insert(stack.end(), o->children_.rbegin(), o->children_.rend());
+    }
+}
+
 Scene::Scene(std::string name) : name_(std::move(name)) {}
 
 Scene::~Scene() {
@@ -54,6 +123,7 @@ Scene::~Scene() {
 SceneObject& Scene::createObject(std::string name, SceneObject* parent) {
     auto o = std::make_unique<SceneObject>(*this, std::move(name));
     SceneObject& ref = *o;
+    hierarchyChanged();
     objects_.push_back(std::move(o));
     if (parent) {
         ref.parent_ = parent;
@@ -164,6 +234,7 @@ SceneObject* Scene::findIncludingInactive(std::string_view name) const {
 
 void Scene::addRoot(SceneObject& o) {
     roots_.push_back(&o);
+    hierarchyChanged();
 }
 void Scene::removeRoot(SceneObject& o) {
     std::erase(roots_, &o);
@@ -174,6 +245,13 @@ void Scene::removeRoot(SceneObject& o) {
 void Scene::registerComponent(Component& c) {
     c.order_ = nextOrder_++;
     c.ticks_ = c.type_ ? c.type_->ticks : kAllTicks;  // an unregistered type may override any step
+    c.kind_ = &kindOf(c);
+    for (uint32_t type : madeTypes_) {
+        if (!c.kind_->isA(type, c)) continue;
+        TypeList& list = typeLists_[type];
+        list.items.push_back(&c);
+        list.sortedAt = 0;
+    }
 }
 
 void Scene::updateTicking(Component& c) {
@@ -314,6 +392,8 @@ void Scene::endOfFrame() {
     for (SceneSystem* s : systemOrder_) s->endOfFrame();
     if (componentsDirty_) {
         componentsDirty_ = false;
+        for (uint32_t type : madeTypes_)
+            std::erase_if(typeLists_[type].items, [](const Component* c) { return c->destroyed_; });
         for (auto& o : objects_)
             std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
         std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->destroyed_; });

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +58,21 @@ class TickList {
     bool walking_ = false;
 };
 
+// The types scenes are searched for, numbered as they are first searched. Whether a component is
+// one of them is its dynamic_cast, asked once per pair of dynamic type and searched type.
+using IsA = bool (*)(const Component&);
+uint32_t addSearchedType(IsA isA);
+template <class T>
+uint32_t searchedType() {
+    static const uint32_t id = addSearchedType([](const Component& c) {
+        if constexpr (std::is_base_of_v<T, Component>)
+            return true;
+        else
+            return dynamic_cast<const T*>(&c) != nullptr;
+    });
+    return id;
+}
+
 class Scene {
   public:
     explicit Scene(std::string name);
@@ -79,17 +95,19 @@ class Scene {
     // "/A/B/C" is a path from the root; a plain name finds the first active object of that name.
     SceneObject* find(std::string_view nameOrPath) const;
     SceneObject* findIncludingInactive(std::string_view name) const;
+    // Scene order: depth first from the roots, an object's components in attachment order; inactive
+    // objects only when asked. Each costs what it returns, not a look at every component.
     template <class T>
     T* findComponent(bool includeInactive = false) const {
-        for (auto* r : roots_)
-            if (auto* t = r->GetComponentInChildren<T>(includeInactive)) return t;
+        for (Component* c : componentsOf(searchedType<T>()))
+            if (counts(*c, includeInactive)) return as<T>(c);
         return nullptr;
     }
     template <class T>
     std::vector<T*> findComponents(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (auto* r : roots_)
-            for (auto* t : r->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+        for (Component* c : componentsOf(searchedType<T>()))
+            if (counts(*c, includeInactive)) out.push_back(as<T>(c));
         return out;
     }
     size_t objectCount() const { return objects_.size(); }
@@ -155,6 +173,29 @@ class Scene {
     void updateTicking(Component& c);  // after any of its started, enabled, active or alive flags changes
     void addRoot(SceneObject& o);
     void removeRoot(SceneObject& o);
+    void hierarchyChanged() { ++hierarchyVersion_; }  // an object was made or moved in the scene order
+
+    // The live components of a searched type, in scene order; destroyed ones may still be among
+    // them until the end of the frame.
+    const std::vector<Component*>& componentsOf(uint32_t type) const;
+    void numberObjects() const;
+    bool counts(const Component& c, bool includeInactive) const {
+        if (c.destroyed_) return false;
+        if (includeInactive) return true;
+        const SceneObject* o = c.object_;
+        if (activityChanging_ == 0) return o->activeInHierarchy_;
+        // Mid-change an object may still read active under a parent already switched off.
+        for (; o; o = o->parent_)
+            if (!o->activeInHierarchy_) return false;
+        return true;
+    }
+    template <class T>
+    static T* as(Component* c) {
+        if constexpr (requires { static_cast<T*>(c); })
+            return static_cast<T*>(c);
+        else
+            return dynamic_cast<T*>(c);  // a virtual base, or a class beside Component
+    }
 
     std::string name_;
     bool running_ = false;
@@ -172,6 +213,19 @@ class Scene {
     std::unordered_map<std::type_index, std::unique_ptr<SceneSystem>> systems_;
     std::vector<SceneSystem*> systemOrder_;
     std::unordered_map<std::type_index, Ref<Component>> managers_;
+
+    // Per searched type, kept as components are registered and forgotten, made on the type's first
+    // search in this scene and sorted again when the scene order has changed since.
+    struct TypeList {
+        bool made = false;
+        uint64_t sortedAt = 0;  // the hierarchy version the items are in order for; 0: not in order
+        std::vector<Component*> items;
+    };
+    mutable std::vector<TypeList> typeLists_;
+    mutable std::vector<uint32_t> madeTypes_;
+    uint64_t hierarchyVersion_ = 1;
+    mutable uint64_t numberedAt_ = 0;
+    int activityChanging_ = 0;  // depth of activations and deactivations under way
 };
 
 }  // namespace ts
