@@ -9,6 +9,9 @@
 #include "level/hazards.h"
 #include "level/level_manager.h"
 #include "level/parking.h"
+#include "mechanisms/lifts.h"
+#include "mechanisms/moveable_car.h"
+#include "mechanisms/scenery.h"
 #include "platform/animation/animation.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -86,13 +89,16 @@ std::vector<std::pair<SceneObject*, Animator*>> trafficCars(Scene& scene) {
     return out;
 }
 
-std::vector<Footprint> footprints(Scene& scene, SceneObject& car, float height) {
+// What stands between `floor` and `floor + height` (a deck's obstacles are those at its height). A
+// forklift's load rides on its tines and is no obstacle to it.
+std::vector<Footprint> footprints(Scene& scene, SceneObject& car, float floor, float height, bool carrying) {
     std::vector<Footprint> out;
     const auto traffic = trafficCars(scene);
     for (Collider* c : scene.findComponents<Collider>()) {
         if (!c->isActiveAndEnabled()) continue;
         SceneObject& o = c->object();
         if (&o == &car || o.isChildOf(car)) continue;
+        if (carrying && (o.CompareTag("Load") || (o.parent() && o.parent()->CompareTag("Load")))) continue;
         // A barrier's arm is timed while driving, not driven round; of the triggers only the
         // fail volumes are in the way.
         if (o.CompareTag("barrier")) continue;
@@ -111,7 +117,7 @@ std::vector<Footprint> footprints(Scene& scene, SceneObject& car, float height) 
                               std::abs((q * glm::vec3(1, 0, 0)).y) * half.x +
                               std::abs((q * glm::vec3(0, 0, 1)).y) * half.z;
             const float bottom = centre.y - (top - centre.y);
-            if (top < 0.15f || bottom > height) continue;
+            if (top < floor + 0.15f || bottom > floor + height) continue;
             f.centre = ground(centre);
             glm::vec3 ax = q * glm::vec3(1, 0, 0), az = q * glm::vec3(0, 0, 1);
             f.axisX = glm::normalize(glm::vec2(ax.x, ax.z) + glm::vec2(1e-6f, 0));
@@ -119,11 +125,16 @@ std::vector<Footprint> footprints(Scene& scene, SceneObject& car, float height) 
             f.halfX = half.x;
             f.halfZ = half.z;
         } else if (auto* cap = dynamic_cast<CapsuleCollider*>(c)) {
-            f.centre = ground(o.transformPoint(cap->center));
+            const glm::vec3 centre = o.transformPoint(cap->center);
+            const float half = std::max(cap->height * 0.5f, cap->radius) * s.y;
+            if (centre.y + half < floor + 0.15f || centre.y - half > floor + height) continue;
+            f.centre = ground(centre);
             f.radius = cap->radius * std::max(s.x, s.z);
         } else if (auto* sph = dynamic_cast<SphereCollider*>(c)) {
-            f.centre = ground(o.transformPoint(sph->center));
+            const glm::vec3 centre = o.transformPoint(sph->center);
             f.radius = sph->radius * std::max({s.x, s.y, s.z});
+            if (centre.y + f.radius < floor + 0.15f || centre.y - f.radius > floor + height) continue;
+            f.centre = ground(centre);
         } else {
             continue;
         }
@@ -841,22 +852,18 @@ struct Autopilot::Planning {
 // Reads what the plan is made for and lists the ways in; nothing when there is nothing to plan for.
 std::shared_ptr<Autopilot::Planning> Autopilot::beginPlan() {
     GameManager* gm = gm_.get();
-    Parking* bay = gm ? bayOf(*gm) : nullptr;
-    // A level without a bay is won across its finish line.
-    FinishLine* finish = gm && !bay ? finishOf(*gm) : nullptr;
-    if (!gm || !gm->vehicle || (!bay && !finish)) return nullptr;
-    SceneObject& car = *gm->vehicle;
-    VehicleController* vc = gm->playerCarController.get();
-    if (vc) build_ = measure(*vc);
+    VehicleController* vc = driven();
+    if (!gm || !vc) return nullptr;
+    SceneObject& car = vc->object();
+    build_ = measure(*vc);
+    const std::optional<Target> aim = target();
+    if (!aim) return nullptr;
+    const bool bay = aim->bay;
     auto p = std::make_shared<Planning>();
-    p->toBay = bay != nullptr;
+    p->toBay = step_ == Step::Park && bayOf(*gm);
     p->start = ground(car.position());
-    SceneObject& target = bay ? bay->object() : finish->object();
-    glm::vec2 along = ground(target.forward());
-    along = glm::normalize(along + glm::vec2(0, 1e-6f));
-    // Over the line, the centre (where the vehicle's finish sensor sits) a little past it.
-    const float beyond = bay ? 0.0f : 2.5f;
-    const Pose2 goal{ground(target.position()) + along * beyond, std::atan2(along.x, along.y)};
+    const glm::vec2 along = facing(aim->heading);
+    const Pose2 goal{ground(aim->at), aim->heading};
     p->goal = goal.p;
     // Long enough for the whole vehicle to come in straight.
     const float run = std::max(kApproach, build_.halfLength + build_.wheelbase + 2.0f);
@@ -867,7 +874,8 @@ std::shared_ptr<Autopilot::Planning> Autopilot::beginPlan() {
     p->rear = rear;
     p->clearance = build_.halfWidth + margin;
     p->body = Body(build_);
-    p->obstacles = footprints(scene(), car, build_.height);
+    p->obstacles =
+        footprints(scene(), car, aim->at.y, build_.height, car.GetComponent<Forklifter>() != nullptr);
 
     // The ways in, in the order they are tried: nose first where the bay's mouth is open, else
     // backing in round a turn, else a reverse S from alongside. A tight bay, which only the close
@@ -919,6 +927,7 @@ void Autopilot::planSome() {
     if (p.stage == Planning::Stage::Found) {
         legs_ = std::move(p.legs);
         leg_ = progress_ = 0;
+        arrived_ = false;
         logLine(std::string("Autopilot: ") + p.made[p.way].name);
         phase_ = Phase::Drive;
         size_t n = 0;
@@ -926,8 +935,11 @@ void Autopilot::planSome() {
         logLine("Autopilot: path of " + std::to_string(n) + " points in " + std::to_string(legs_.size()) +
                 (legs_.size() == 1 ? " leg" : " legs"));
     } else if (p.stage == Planning::Stage::NoWay) {
-        logLine(p.toBay ? "Autopilot: no way to the bay from here"
-                        : "Autopilot: no way to the finish line from here");
+        if (step_ != Step::Park)
+            logLine("Autopilot: no way to the level's mechanism from here");
+        else
+            logLine(p.toBay ? "Autopilot: no way to the bay from here"
+                            : "Autopilot: no way to the finish line from here");
         phase_ = Phase::Done;
     } else {
         return;
@@ -977,11 +989,14 @@ VehicleInput Autopilot::drive(VehicleController& vc, float dt) {
     if (hold < 0.3f) {
         in.brake = 1.0f;
     } else if (remaining < 0.3f || (remaining < 1.0f && local.z * way < 0.0f)) {
-        in.brake = 1.0f;
+        // A load on the tines slides off at a hard stop.
+        in.brake = car.GetComponent<Forklifter>() ? 0.35f : 1.0f;
         // At a stop between legs: on with the next, the other way.
         if (!last && std::abs(v) < 0.3f) {
             ++leg_;
             progress_ = 0;
+        } else if (last && std::abs(v) < 0.3f) {
+            arrived_ = true;
         }
     } else if (v < wanted) {
         in.throttle = std::clamp(0.25f + (wanted - v) * 0.08f, 0.0f, 0.7f);
@@ -1012,15 +1027,16 @@ void Autopilot::Update() {
             tapStartButton();
             tapCooldown_ = 0.5f;
         }
-        if (gm->clockRunning()) phase_ = Phase::Plan;
+        if (gm->clockRunning()) chooseStep();
     }
     planWork_ = 0;
-    if (phase_ == Phase::Plan) planSome();
+    if (phase_ == Phase::Act && !gm->ended()) act();
+    if (phase_ == Phase::Plan && readyToPlan()) planSome();
 }
 
 void Autopilot::FixedUpdate() {
     GameManager* gm = gm_.get();
-    VehicleController* vc = gm ? gm->playerCarController.get() : nullptr;
+    VehicleController* vc = driven();
     if (!vc) return;
     if (gm->ended() || phase_ == Phase::Done) {
         VehicleInput stop;
@@ -1028,11 +1044,45 @@ void Autopilot::FixedUpdate() {
         vc->setInputOverride(stop);
         return;
     }
+    // A turntable has taken the controller: ride it out, then plan again from where it leaves us.
+    if (!vc->enabled()) {
+        if (phase_ != Phase::Ride && phase_ != Phase::WaitPanel) {
+            planning_->reset();
+            phase_ = Phase::Ride;
+            logLine("Autopilot: riding the turntable");
+        }
+        return;
+    }
+    if (phase_ == Phase::Ride) {
+        turned_ = true;
+        chooseStep();
+    }
     const float dt = ts::time().deltaTime;
     if (phase_ == Phase::Drive) {
-        const VehicleInput in = drive(*vc, dt);
+        VehicleInput in = drive(*vc, dt);
+        // The switch is offered as soon as the car is in the zone: stop there.
+        if (step_ == Step::ToZone && phase_ == Phase::Drive && gm->uiManager &&
+            gm->uiManager->carSwitchButton && gm->uiManager->carSwitchButton->object().activeInHierarchy()) {
+            in.throttle = 0.0f;
+            in.brake = 1.0f;
+            if (std::abs(vc->speedKmh()) < 0.3f) arrived_ = true;
+        }
         vc->setGear(in.gear);  // the HUD shows the gear it drives in
         vc->setInputOverride(in);
+        if (arrived_ && phase_ == Phase::Drive && step_ != Step::Park) {
+            static const std::pair<Step, Step> next[] = {
+                {Step::ToLift, Step::LiftButton},       {Step::LiftShuffle, Step::LiftButton},
+                {Step::ToElevator, Step::ElevatorRide}, {Step::ToZone, Step::Switch},
+                {Step::Deliver, Step::SwitchBack},      {Step::Turntable, Step::Turntable}};
+            // Past a turntable's centre the disc has taken the car; stopped short of it, it waits.
+            for (const auto& [from, to] : next)
+                if (step_ == from) {
+                    step_ = to;
+                    break;
+                }
+            phase_ = Phase::Act;
+            stepTime_ = 0.0f;
+        }
     } else if (phase_ == Phase::Recover) {
         VehicleInput back;
         back.gear = recoverReverse_ ? Gear::Reverse : Gear::Drive;
@@ -1044,11 +1094,265 @@ void Autopilot::FixedUpdate() {
             ++replans_;
             phase_ = replans_ > 8 ? Phase::Done : Phase::Plan;
             if (phase_ == Phase::Done) logLine("Autopilot: gave up");
+            // Off the lift and on again has no plan to make: it is tried again from where it stands.
+            if (phase_ == Phase::Plan && step_ == Step::LiftShuffle) shuffle();
         }
     } else {
         VehicleInput hold;
         hold.brake = 1.0f;
         vc->setInputOverride(hold);
+    }
+}
+
+// ---- the level's mechanisms -----------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+T* inLevel(GameManager& gm) {
+    return gm.levelManager ? gm.levelManager->object().GetComponentInChildren<T>() : nullptr;
+}
+
+bool shown(const Ref<Button>& b) {
+    return b && b->object().activeInHierarchy();
+}
+
+// The floor's length along the way, from its solid box.
+float floorLength(SceneObject& platform) {
+    for (BoxCollider* box : platform.GetComponents<BoxCollider>())
+        if (!box->isTrigger) return box->size.z * std::abs(platform.lossyScale().z);
+    return 6.5f;
+}
+
+SceneObject* elevatorPlatform(GameManager& gm) {
+    Elivator* e = inLevel<Elivator>(gm);
+    return e && e->animation ? &e->animation->object() : nullptr;
+}
+
+}  // namespace
+
+VehicleController* Autopilot::driven() const {
+    if (second_) return second_.get();
+    GameManager* gm = gm_.get();
+    return gm ? gm->playerCarController.get() : nullptr;
+}
+
+void Autopilot::chooseStep() {
+    phase_ = Phase::Plan;
+    step_ = Step::Park;
+    stepTime_ = 0.0f;
+    GameManager* gm = gm_.get();
+    if (!gm) return;
+    if (!delivered_ && inLevel<MoveableCar>(*gm)) {
+        // Spawned in the zone, the switch is on offer already.
+        const bool offered = gm->uiManager && shown(gm->uiManager->carSwitchButton);
+        step_ = offered ? Step::Switch : Step::ToZone;
+        if (offered) phase_ = Phase::Act;
+    } else if (!turned_ && inLevel<RotatingDisc>(*gm)) {
+        step_ = Step::Turntable;
+    } else if (Parking* bay = bayOf(*gm); bay && bay->object().position().y > 0.3f) {
+        if (inLevel<VerticalLift>(*gm))
+            step_ = Step::ToLift;
+        else if (elevatorPlatform(*gm))
+            step_ = Step::ToElevator;
+    }
+    if (step_ != Step::Park)
+        logLine("Autopilot: using the level's " + std::string(step_ == Step::Turntable ? "turntable"
+                                                              : step_ == Step::ToLift  ? "lift"
+                                                              : step_ == Step::ToElevator
+                                                                  ? "elevator"
+                                                                  : "second vehicle"));
+}
+
+std::optional<Autopilot::Target> Autopilot::target() {
+    GameManager* gm = gm_.get();
+    if (!gm) return std::nullopt;
+    const auto pose = [](SceneObject& o, float ahead, bool bay) {
+        const glm::vec2 along = glm::normalize(ground(o.forward()) + glm::vec2(0, 1e-6f));
+        Target t;
+        t.at = o.position() + glm::vec3(along.x, 0.0f, along.y) * ahead;
+        t.heading = std::atan2(along.x, along.y);
+        t.bay = bay;
+        return t;
+    };
+    switch (step_) {
+        case Step::Turntable:
+            // Past the centre, so that the car still rolls, slowly, when the disc's trigger takes it.
+            if (RotatingDisc* d = inLevel<RotatingDisc>(*gm)) return pose(d->object(), 1.0f, false);
+            break;
+        case Step::ToLift:
+            if (VerticalLift* l = inLevel<VerticalLift>(*gm)) return pose(l->object(), 0.0f, false);
+            break;
+        case Step::ToElevator:
+            // The elevator sets off when the nose reaches the last metre of its floor.
+            if (SceneObject* e = elevatorPlatform(*gm))
+                return pose(*e, std::max(0.0f, floorLength(*e) * 0.5f - 0.75f - build_.halfLength), false);
+            break;
+        case Step::ToZone:
+            if (auto* z = inLevel<PlayerCarTriger>(*gm)) return pose(z->object(), 0.0f, false);
+            break;
+        case Step::Deliver:
+            if (auto* z = inLevel<MoveableCarTriger>(*gm)) return pose(z->object(), 0.0f, false);
+            break;
+        default:
+            break;
+    }
+    if (Parking* bay = bayOf(*gm)) return pose(bay->object(), 0.0f, true);
+    // Over the line, the centre (where the vehicle's finish sensor sits) a little past it.
+    if (FinishLine* f = finishOf(*gm)) return pose(f->object(), 2.5f, false);
+    return std::nullopt;
+}
+
+// A lift or an elevator is driven onto only once it stands at the bottom.
+bool Autopilot::readyToPlan() {
+    GameManager* gm = gm_.get();
+    if (!gm) return false;
+    if (step_ == Step::ToLift)
+        if (VerticalLift* l = inLevel<VerticalLift>(*gm)) {
+            const Animation* a = l->GetComponent<Animation>();
+            return !(a && a->isPlaying()) && l->liftPosition == LiftPosition::Down;
+        }
+    if (step_ == Step::ToElevator)
+        if (SceneObject* e = elevatorPlatform(*gm))
+            if (const Animation* a = e->GetComponent<Animation>()) return !a->isPlaying();
+    return true;
+}
+
+// Off the lift onto the deck it stopped at and back on, which is what offers its buttons again.
+void Autopilot::shuffle() {
+    GameManager* gm = gm_.get();
+    VerticalLift* lift = gm ? inLevel<VerticalLift>(*gm) : nullptr;
+    VehicleController* vc = driven();
+    if (!lift || !vc) return;
+    SceneObject& p = lift->object();
+    const glm::vec2 centre = ground(p.position());
+    const glm::vec2 along = glm::normalize(ground(p.forward()) + glm::vec2(0, 1e-6f));
+    const glm::vec2 off = centre + along * (floorLength(p) * 0.5f + build_.halfLength + 1.0f);
+    const auto line = [](glm::vec2 a, glm::vec2 b) {
+        std::vector<glm::vec2> out;
+        const int n = std::max(1, static_cast<int>(glm::length(b - a) / 0.5f));
+        for (int i = 0; i <= n; ++i)
+            out.push_back(glm::mix(a, b, static_cast<float>(i) / static_cast<float>(n)));
+        return out;
+    };
+    const glm::vec2 axle = along * build_.rearAxle;
+    legs_ = {Leg{line(ground(vc->object().position()), off), false},
+             Leg{line(off + axle, centre + axle), true}};
+    leg_ = progress_ = 0;
+    arrived_ = false;
+    step_ = Step::LiftShuffle;
+    phase_ = Phase::Drive;
+    logLine("Autopilot: off the lift and on again");
+}
+
+bool Autopilot::tap(const SceneObject& button) {
+    if (tapCooldown_ > 0.0f) return false;
+    std::string why;
+    Input& in = Engine::current().input();
+    const auto at = scene().system<UiSystem>().clickPoint(button.name(), in.screenSize(), &why);
+    if (!at) return false;
+    in.pointer({PointerEvent::Down, 8, *at});
+    in.pointer({PointerEvent::Up, 8, *at});
+    logLine("Autopilot: tapped " + button.name());
+    tapCooldown_ = 0.5f;
+    return true;
+}
+
+void Autopilot::act() {
+    GameManager* gm = gm_.get();
+    UIManager* ui = gm->uiManager.get();
+    VehicleSceneManager* vehicles = gm->vehicleRegistry.get();
+    stepTime_ += ts::time().deltaTime;
+    if (stepTime_ > 30.0f || !ui) {
+        logLine("Autopilot: gave up");
+        phase_ = Phase::Done;
+        return;
+    }
+    Parking* bay = bayOf(*gm);
+    const float deck = bay ? bay->object().position().y : 0.0f;
+    switch (step_) {
+        case Step::Switch: {
+            MoveableCar* other = inLevel<MoveableCar>(*gm);
+            VehicleController* its = other ? other->GetComponent<VehicleController>() : nullptr;
+            if (!its || !vehicles) break;
+            if (vehicles->playerVehicle.get() == its) {
+                second_ = its;
+                const bool forks = other->vehicleType == MoveableCar::VehicleType::Forklift &&
+                                   other->GetComponent<Forklifter>();
+                step_ = forks ? Step::Forks : Step::Deliver;
+                phase_ = forks ? Phase::Act : Phase::Plan;
+                stepTime_ = 0.0f;
+            } else if (shown(ui->carSwitchButton)) {
+                tap(ui->carSwitchButton->object());
+            }
+            break;
+        }
+        case Step::Forks: {
+            // Raised about 0.3 m under the pallet, once the forks are solid, held as a finger holds "Up".
+            Forklifter* f = second_ ? second_->GetComponent<Forklifter>() : nullptr;
+            SceneObject* forks = f ? f->lifter.get() : nullptr;
+            bool solid = forks != nullptr;
+            for (SceneObject* part : forks ? forks->children() : std::vector<SceneObject*>{})
+                solid = solid && part->GetComponent<BoxCollider>();
+            Input& in = Engine::current().input();
+            const auto at = scene().system<UiSystem>().clickPoint("Fork Up", in.screenSize());
+            if (!solid || !at) break;
+            if (!pressing_) {
+                in.pointer({PointerEvent::Down, 8, *at});
+                pressing_ = true;
+                stepTime_ = 0.0f;
+                logLine("Autopilot: raising the forks");
+            } else if (stepTime_ >= 1.8f) {
+                in.pointer({PointerEvent::Up, 8, *at});
+                pressing_ = false;
+                step_ = Step::Deliver;
+                phase_ = Phase::Plan;
+            }
+            break;
+        }
+        case Step::SwitchBack:
+            if (vehicles && vehicles->playerVehicle.get() == gm->playerCarController.get()) {
+                second_ = {};
+                delivered_ = true;
+                chooseStep();
+            } else if (shown(ui->carSwitchButton)) {
+                tap(ui->carSwitchButton->object());
+            }
+            break;
+        case Step::LiftButton: {
+            VerticalLift* lift = inLevel<VerticalLift>(*gm);
+            if (!lift) break;
+            const Ref<Button>& way =
+                deck > lift->object().position().y ? ui->liftUpButton : ui->liftDownButton;
+            if (shown(way) && tap(way->object())) {
+                step_ = Step::LiftRide;
+                stepTime_ = 0.0f;
+            }
+            break;
+        }
+        case Step::LiftRide: {
+            VerticalLift* lift = inLevel<VerticalLift>(*gm);
+            const Animation* a = lift ? lift->GetComponent<Animation>() : nullptr;
+            if (!a || a->isPlaying() || stepTime_ < 0.3f) break;
+            if (std::abs(lift->object().position().y - deck) < 0.3f) {
+                step_ = Step::Park;
+                phase_ = Phase::Plan;
+            } else {
+                shuffle();
+            }
+            break;
+        }
+        case Step::ElevatorRide: {
+            SceneObject* e = elevatorPlatform(*gm);
+            const Animation* a = e ? e->GetComponent<Animation>() : nullptr;
+            if (a && !a->isPlaying() && e->position().y > deck - 0.3f) {
+                step_ = Step::Park;
+                phase_ = Phase::Plan;
+            }
+            break;
+        }
+        default:
+            break;
     }
 }
 

@@ -7,6 +7,9 @@
 // keeps wider of hurdles and fail volumes than of walls, waits short of a barrier's arm for a
 // window it can pass in, and gives way to a traffic car under way. Its clearances, its turns and
 // its steering follow the driven vehicle's size and wheelbase. It proves levels winnable headless.
+// On the way it uses the level's mechanisms as a player does: it rides a turntable, takes a lift or
+// an elevator up to a bay on a deck (tapping the HUD's lift button), and switches into a second car
+// or a forklift, drives it to its destination and switches back before parking its own.
 // A plan is made a slice of work a frame, with the brake held, so that planning never stalls one.
 #include <memory>
 #include <optional>
@@ -60,11 +63,46 @@ class Autopilot : public Component {
     int planFrames() const { return planFrames_; }
 
   private:
-    enum class Phase { WaitPanel, Plan, Drive, Recover, Done };
+    // The mechanism step under way ("Park" when none is left before the bay).
+    enum class Step {
+        Park,
+        Turntable,
+        ToLift,
+        LiftButton,
+        LiftRide,
+        LiftShuffle,
+        ToElevator,
+        ElevatorRide,
+        ToZone,
+        Switch,
+        Forks,
+        Deliver,
+        SwitchBack
+    };
+    // The vehicle it drives now: the player's, or the second vehicle it has switched into.
+    VehicleController* driven() const;
+
+    // Act: a mechanism step that taps, holds or waits. Ride: carried by a turntable, without a
+    // controller.
+    enum class Phase { WaitPanel, Plan, Drive, Recover, Act, Ride, Done };
+    // Where a plan leads: the bay (or the finish line), or a place a mechanism is used from, which
+    // is driven into nose first.
+    struct Target {
+        glm::vec3 at{0.0f};
+        float heading = 0.0f;  // radians, 0 faces +Z
+        bool bay = true;
+    };
     struct Planning;
     std::shared_ptr<Planning> beginPlan();
     void planSome();
     void tapStartButton();
+    bool tap(const SceneObject& button);
+    // The next step from what is left to do; sets the phase it starts in.
+    void chooseStep();
+    void act();
+    std::optional<Target> target();
+    bool readyToPlan();
+    void shuffle();
     VehicleInput drive(VehicleController& vc, float dt);
     // Metres along the leg the vehicle may still go before it must wait for a barrier or a traffic
     // car, driving at most `top` m/s from `speed` m/s; very large when nothing holds it back.
@@ -73,11 +111,17 @@ class Autopilot : public Component {
     Phase phase_ = Phase::WaitPanel;
     Ref<GameManager> gm_;
     Build build_;
-    std::vector<Leg> legs_;  // the last ends in the bay
+    std::vector<Leg> legs_;  // the last ends in the bay, or where a mechanism is used
     size_t leg_ = 0, progress_ = 0;
     float stuckTime_ = 0.0f, recoverTime_ = 0.0f, recoverSteer_ = 0.0f;
     bool recoverReverse_ = true;
     bool holding_ = false;
+    bool arrived_ = false;  // stopped at the end of the last leg
+    Step step_ = Step::Park;
+    bool turned_ = false, delivered_ = false;
+    float stepTime_ = 0.0f;          // seconds in the current step's waiting
+    bool pressing_ = false;          // a finger held on the fork panel's "Up"
+    Ref<VehicleController> second_;  // the vehicle switched into, while it is driven
     float tapCooldown_ = 0.0f;
     int replans_ = 0;
     int planWork_ = 0, planFrames_ = 0;
