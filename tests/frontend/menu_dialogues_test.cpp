@@ -401,6 +401,20 @@ TEST_F(HubDialogues, AfterTheFirstLevelTheHelpOpensAndGotItClosesIt) {
     ASSERT_TRUE(shown("Help Dialogue"));
     EXPECT_FALSE(shown("Rate Us Dialogue"));
     frames(20);
+    // Its tabs show the touch or the key controls, and its tips go round.
+    const auto visible = [&](const char* name) { return obj(name).activeInHierarchy(); };
+    EXPECT_TRUE(visible("Touch Controls"));
+    EXPECT_FALSE(visible("Key Controls"));
+    click("Keys Tab");
+    EXPECT_FALSE(visible("Touch Controls"));
+    EXPECT_TRUE(visible("Key Controls"));
+    click("Touch Tab");
+    EXPECT_TRUE(visible("Touch Controls"));
+    EXPECT_FALSE(visible("Key Controls"));
+    for (const char* tip : {"Tip 2", "Tip 3", "Tip 1"}) {
+        click("Next Tip Button");
+        for (const char* t : {"Tip 1", "Tip 2", "Tip 3"}) EXPECT_EQ(visible(t), std::string(t) == tip) << t;
+    }
     click("Got It Button");
     frames(10);
     EXPECT_FALSE(shown("Help Dialogue"));

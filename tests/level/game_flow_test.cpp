@@ -380,6 +380,52 @@ TEST_F(City, NextRaisesTheStoredLevelUpToTheLastOneAndAfterItGoesToTheHub) {
     }
 }
 
+// The scenery behaviours as the shipped levels use them: the HUD's tip comes, goes and is cleared
+// away, the rain falls where the car is, and the village lane's leaf piles and paper sack give way.
+std::vector<SceneObject*> objectsNamed(const Scene& s, const std::string& name) {
+    std::vector<SceneObject*> out;
+    std::vector<SceneObject*> todo(s.roots().begin(), s.roots().end());
+    while (!todo.empty()) {
+        SceneObject* o = todo.back();
+        todo.pop_back();
+        if (o->name() == name) out.push_back(o);
+        for (SceneObject* c : o->children()) todo.push_back(c);
+    }
+    return out;
+}
+
+TEST_F(City, TheVillageLaneGivesWayAndTheHudTipComesAndGoes) {
+    prefs().setString("Mode", "Villagemode");
+    prefs().setString("Weather", "Raining");
+    prefs().setInt("Level", 3);
+    start(true, "Game Play village");
+    Scene& s = *engine.scene();
+    SceneObject* tip = s.find("/HUD/Driving Tips/Driving Tip");
+    ASSERT_NE(tip, nullptr);
+    EXPECT_FALSE(tip->activeSelf());
+    runThrough(2.0f);
+    EXPECT_TRUE(tip->activeSelf()) << "the tip shows 1.5 s in";
+    runThrough(6.0f);
+    EXPECT_FALSE(tip->activeSelf()) << "and hides itself 6 s later";
+    run(82.0f);
+    ASSERT_TRUE(gm->ended());
+    EXPECT_EQ(gm->levelManager->levelStatus, LevelStatus::Complete);
+    EXPECT_EQ(gm->vehicle->GetComponent<Vehicle>()->count, 0) << "a pile or the sack counted as a bump";
+    int piles = 0;
+    for (SceneObject* o : objectsNamed(s, "Leaf Pile")) {
+        ++piles;
+        EXPECT_FALSE(o->activeSelf()) << "the car drove through it";
+    }
+    EXPECT_EQ(piles, 2);
+    EXPECT_TRUE(objectsNamed(s, "Paper Sack").empty()) << "the sack is gone for good";
+    SceneObject* rain = s.findIncludingInactive("Rain");
+    ASSERT_NE(rain, nullptr);
+    EXPECT_TRUE(rain->activeInHierarchy());
+    EXPECT_LT(glm::distance(rain->position(), gm->vehicle->position()), 0.01f);
+    runThrough(25.0f);
+    EXPECT_TRUE(objectsNamed(s, "Driving Tips").empty()) << "cleared away after 30 s";
+}
+
 TEST_F(City, TheCityDressingFollowsTheLevel) {
     struct Case {
         int level;
