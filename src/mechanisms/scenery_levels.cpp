@@ -50,11 +50,11 @@ Json turntable(const std::string& discId, const std::string& gameManager, const 
                  // Without this the car would stay without its controller and the level never end.
                  {"onEnd", {{{"target", discId}, {"component", "RotatingDisc"}, {"method", "Stop"}}}}};
     Json kids = Json::array();
-    kids.push_back(
-        part("Plate", vec(0, 0.006f, 0), vec(d, 0.012f, d), {mesh("Cylinder", "Turntable Plate", false)}));
+    kids.push_back(part("Plate", vec(0, 0.006f, 0), vec(d, 0.012f, d),
+                        Json::array({mesh("Cylinder", "Turntable Plate", false)})));
     for (float x : {-0.78f, 0.78f})
         kids.push_back(part("Rail", vec(x, 0.014f, 0), vec(0.3f, 0.004f, d * 0.9f),
-                            {mesh("Box", "Turntable Stripe", false)}));
+                            Json::array({mesh("Box", "Turntable Stripe", false)})));
     // It turns with the disc, so the car on it stays inside it the whole turn and never enters
     // again (each entry restarts the turn).
     kids.push_back(part("Disc Trigger", vec(0, 0, kTriggerAhead), vec(1, 1, 1),
@@ -75,7 +75,8 @@ Json mine(glm::vec3 p, float radius) {
     const float size = radius * 2.0f;
     Json lamp = part("Lamp", vec(0, 0.42f, 0), vec(0.32f, 0.32f, 0.32f),
                      {mesh("Sphere", "Mine Glow"), {{"type", "MineBlink"}}});
-    Json band = part("Band", vec(0, 0, 0), vec(1.04f, 0.12f, 1.04f), {mesh("Cylinder", "Mine Band")});
+    Json band =
+        part("Band", vec(0, 0, 0), vec(1.04f, 0.12f, 1.04f), Json::array({mesh("Cylinder", "Mine Band")}));
     // A solid body: the car bumps it (a hurdle hit) rather than rolling over it.
     return {{"name", "Mine"},
             {"tag", "Hurdle"},
@@ -91,12 +92,13 @@ Json movingLight(glm::vec2 from, glm::vec2 to, float height) {
     const glm::vec2 d = to - from;
     const float s = glm::length(d) / kLightTravel;
     const float across = glm::degrees(std::atan2(-d.y, d.x));  // the track's +X points at `to`
-    Json lamp = {
-        {"name", "Lamp"},
-        {"scale", vec(1 / s, 1 / s, 1 / s)},
-        {"children",
-         {part("Bulb", vec(0, height, 0), vec(0.6f, 0.6f, 0.6f), {mesh("Sphere", "Lamp Glow", false)}),
-          part("Pool", vec(0, 0.01f, 0), vec(3.2f, 0.004f, 3.2f), {mesh("Cylinder", "Light Pool", false)})}}};
+    Json lamp = {{"name", "Lamp"},
+                 {"scale", vec(1 / s, 1 / s, 1 / s)},
+                 {"children",
+                  {part("Bulb", vec(0, height, 0), vec(0.6f, 0.6f, 0.6f),
+                        Json::array({mesh("Sphere", "Lamp Glow", false)})),
+                   part("Pool", vec(0, 0.01f, 0), vec(3.2f, 0.004f, 3.2f),
+                        Json::array({mesh("Cylinder", "Light Pool", false)}))}}};
     Json light = {{"name", "Light"}, {"components", {{{"type", "LightMove"}}}}, {"children", {lamp}}};
     return {{"name", "Moving Light"},
             {"position", Json::array({from.x, 0.0f, from.y})},
@@ -111,7 +113,8 @@ Json windmill(glm::vec3 p, float height, float speed) {
                   {"position", vec(0, height - 0.4f, 0.9f)},
                   {"components", {{{"type", "RotateObject"}, {"speed", speed}, {"z", true}}}},
                   {"children", Json::array()}};
-    Json hub = part("Hub", vec(0, 0, 0), vec(0.5f, 0.3f, 0.5f), {mesh("Cylinder", "Windmill Blade")});
+    Json hub =
+        part("Hub", vec(0, 0, 0), vec(0.5f, 0.3f, 0.5f), Json::array({mesh("Cylinder", "Windmill Blade")}));
     hub["rotation"] = vec(90, 0, 0);
     rotor["children"].push_back(hub);
     for (int k = 0; k < 4; ++k)
@@ -119,7 +122,7 @@ Json windmill(glm::vec3 p, float height, float speed) {
                                      {"rotation", vec(0, 0, 90.0f * static_cast<float>(k))},
                                      {"children",
                                       {part("Blade", vec(0, blade * 0.5f + 0.2f, 0), vec(0.5f, blade, 0.06f),
-                                            {mesh("Box", "Windmill Blade")})}}});
+                                            Json::array({mesh("Box", "Windmill Blade")}))}}});
     Json tower = part("Tower", vec(0, height * 0.5f, 0), vec(1.4f, height, 1.4f),
                       {{{"type", "BoxCollider"}}, mesh("Box", "Windmill Tower")});
     tower["tag"] = "Hurdle";
@@ -134,13 +137,15 @@ Json passChain(const std::string& chainId, const std::vector<glm::vec2>& points,
         Json next = {
             {"type", "Particals_Next"}, {"cupeparicals", id + "/marker"}, {"particls", id + "/sparks"}};
         if (k + 1 < points.size()) next["nextpart"] = chainId + "/" + std::to_string(k + 1);
-        Json marker = {
-            {"name", "Marker"},
-            {"id", id + "/marker"},
-            {"children",
-             {part("Post", vec(-width * 0.5f, 1.1f, 0), vec(0.15f, 2.2f, 0.15f), {mesh("Box", "Pass Glow")}),
-              part("Post", vec(width * 0.5f, 1.1f, 0), vec(0.15f, 2.2f, 0.15f), {mesh("Box", "Pass Glow")}),
-              part("Bar", vec(0, 2.2f, 0), vec(width + 0.15f, 0.15f, 0.15f), {mesh("Box", "Pass Glow")})}}};
+        Json marker = {{"name", "Marker"},
+                       {"id", id + "/marker"},
+                       {"children",
+                        {part("Post", vec(-width * 0.5f, 1.1f, 0), vec(0.15f, 2.2f, 0.15f),
+                              Json::array({mesh("Box", "Pass Glow")})),
+                         part("Post", vec(width * 0.5f, 1.1f, 0), vec(0.15f, 2.2f, 0.15f),
+                              Json::array({mesh("Box", "Pass Glow")})),
+                         part("Bar", vec(0, 2.2f, 0), vec(width + 0.15f, 0.15f, 0.15f),
+                              Json::array({mesh("Box", "Pass Glow")}))}}};
         Json sparks = {
             {"name", "Sparks"},
             {"id", id + "/sparks"},
