@@ -3,8 +3,10 @@
 // own, so besides the mean the run reports the median, the 99th percentile and their ratio: a
 // hitch every second hides in a mean but not in p99. Needs a display:
 //   LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x720x24" game_frame_bench
-// TS_FRAME_TIMES=<file> appends one line per timed frame: benchmark, frame, engine, render list, GL
-// frame, swap and finish (ms) and page faults, to see which part a slow frame spent its time in.
+// The level is warmed up as the game's window does it, before its first frame; TS_NO_WARMUP=1 leaves
+// that out, to see what it saves. TS_FRAME_TIMES=<file> appends one line per timed frame: benchmark, frame,
+// engine, render list, GL frame, swap and finish (ms) and page faults, to see which part a slow frame spent
+// its time in.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <sys/resource.h>
@@ -85,6 +87,8 @@ void cityFrames(benchmark::State& state, ts::QualityLevel level, RearView rearVi
     const glm::vec2 screen(float(window->width()), float(window->height()));
     std::vector<double> times;
     times.reserve(std::size_t(state.max_iterations));
+    const char* noWarmUp = std::getenv("TS_NO_WARMUP");
+    bool warm = noWarmUp && *noWarmUp == '1';
     auto frame = [&](bool timed) {
         const long faults0 = minorFaults();
         const Clock::time_point t0 = Clock::now();
@@ -92,6 +96,11 @@ void cityFrames(benchmark::State& state, ts::QualityLevel level, RearView rearVi
         engine.frame(1.0f / 60.0f);
         if (ts::UIManager* ui = ts::UIManager::Instance(); ui && rearView != RearView::AsPlayed)
             rearView == RearView::Shown ? ui->ShowRearView() : ui->HideRearView();
+        if (!warm) {
+            warm = true;
+            ts::buildWarmUpList(*engine.scene(), screen, resources, list);
+            renderer->warmUp(list, window->width(), window->height());
+        }
         const Clock::time_point t1 = Clock::now();
         ts::buildRenderList(*engine.scene(), screen, resources, list);
         const Clock::time_point t2 = Clock::now();
@@ -106,7 +115,9 @@ void cityFrames(benchmark::State& state, ts::QualityLevel level, RearView rearVi
             std::fprintf(log, "%s/%d %zu %.3f %.3f %.3f %.3f %ld\n", run, int(state.range(0)), times.size(),
                          ms(t0, t1), ms(t1, t2), ms(t2, t3), ms(t3, t4), minorFaults() - faults0);
     };
-    for (int i = 0; i < 90; ++i) frame(false);  // past the start panel's slide and the shader builds
+    frame(false);
+    const ts::gfx::FirstUses afterFirst = renderer->firstUses();
+    for (int i = 1; i < 90; ++i) frame(false);  // past the start panel's slide and the shader builds
     const long faults0 = minorFaults();
     for (auto _ : state) frame(true);
     const long faults = minorFaults() - faults0;
@@ -121,6 +132,11 @@ void cityFrames(benchmark::State& state, ts::QualityLevel level, RearView rearVi
     state.counters["instances"] = renderer->stats().instances;
     state.counters["draws"] = renderer->stats().drawCalls;
     state.counters["views"] = double(list.views.size());
+    // Drawn, baked, uploaded or built for the first time after the level's first frame.
+    const ts::gfx::FirstUses& now = renderer->firstUses();
+    state.counters["first_uses"] =
+        double(now.programs - afterFirst.programs + now.states - afterFirst.states + now.atlases -
+               afterFirst.atlases + now.textures - afterFirst.textures + now.targets - afterFirst.targets);
     ts::installPrefs(nullptr);
 }
 

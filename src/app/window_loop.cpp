@@ -44,6 +44,10 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
     Uint64 last = SDL_GetPerformanceCounter();
     const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
     std::optional<QualityLevel> applied;  // the settings dialogue may change it any frame
+    // The scene and quality the renderer last warmed up for. A new scene is built before the old
+    // one is freed, so its address differs from the one it replaces.
+    const Scene* warmedScene = nullptr;
+    std::optional<QualityLevel> warmedQuality;
     AdOverlay adverts(engine);
     for (long long frame = 0; run.frames < 0 || frame < run.frames; ++frame) {
         for (const gfx::WindowEvent& e : window->pollEvents()) {
@@ -106,6 +110,12 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
             renderer->setQualitySettings(gfx::qualitySettings(*applied));
         }
         const int w = window->width(), h = window->height();
+        if (engine.scene() != warmedScene || applied != warmedQuality) {
+            warmedScene = engine.scene();
+            warmedQuality = applied;
+            buildWarmUpList(*engine.scene(), {static_cast<float>(w), static_cast<float>(h)}, resources, list);
+            renderer->warmUp(list, w, h);
+        }
         buildRenderList(*engine.scene(), {static_cast<float>(w), static_cast<float>(h)}, resources, list);
         adverts.draw(list, {static_cast<float>(w), static_cast<float>(h)}, resources);
         renderer->render(list, w, h);

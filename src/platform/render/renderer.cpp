@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -144,6 +146,17 @@ std::vector<std::uint8_t> skyNoise(int n) {
     return px;
 }
 
+// A texture as the sampler sees it. The driver compiles a shader once for each kind it samples.
+enum : std::uint8_t { kColourTexels = 0, kCoverageTexels = 1, kDepthTexels = 2 };
+std::uint8_t textureKind(std::uint8_t texels, int w, int h, bool mipmapped, bool nearest, bool repeat) {
+    auto pot = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
+    return std::uint8_t(texels | int(mipmapped) << 2 | int(nearest) << 3 | int(repeat) << 4 |
+                        int(pot(w)) << 5 | int(pot(h)) << 6);
+}
+
+enum class Target : std::uint8_t { Window, Colour, Shadow };  // the formats drawn into
+enum class Blend : std::uint8_t { Opaque, Alpha, Additive, Ui, Blit };
+
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ebo = 0;
     GLsizei indexCount = 0;
@@ -253,6 +266,20 @@ struct Renderer::Impl {
     std::vector<SpriteVertex> spriteVerts;
     std::vector<UiVertex> uiVerts;
     std::map<TextureId, ViewTarget> viewTargets;
+    FirstUses firstUses;
+    std::unordered_map<GLuint, std::uint8_t> kinds;  // textureKind of each texture
+    std::unordered_set<std::uint64_t> drawnStates;
+    Target target = Target::Window;  // what the pass running now draws into
+    bool warming = false;            // in warmUp
+
+    // Counts a draw's state the first time it is drawn: what the driver compiles a shader for.
+    void noteState(GLuint programId, GLuint tex, Blend blend) {
+        auto it = tex ? kinds.find(tex) : kinds.end();
+        const std::uint64_t kind = it == kinds.end() ? 0xFF : it->second;
+        const std::uint64_t key =
+            std::uint64_t(programId) | kind << 32 | std::uint64_t(target) << 40 | std::uint64_t(blend) << 48;
+        if (drawnStates.insert(key).second) ++firstUses.states;
+    }
 
     // Builds the lit and sky variants `q` draws with (and the unshadowed lit ones, for lists without
     // a shadowing sun) and frees the others. False, with the driver's words in `log`, when one fails.
@@ -276,14 +303,17 @@ struct Renderer::Impl {
         return built;
     }
 
-    static bool need(Program& p, bool wanted, const char* vs, const char* fs, const std::string& defines,
-                     std::string* log) {
+    bool need(Program& p, bool wanted, const char* vs, const char* fs, const std::string& defines,
+              std::string* log) {
         if (!wanted) {
             if (p.id) glDeleteProgram(p.id);
             p = {};
             return true;
         }
-        if (!p.id) p.id = program(vs, fs, log, defines);
+        if (!p.id) {
+            p.id = program(vs, fs, log, defines);
+            ++firstUses.programs;
+        }
         return p.id != 0;
     }
 
@@ -296,6 +326,7 @@ struct Renderer::Impl {
     void ensureShadowMap(int size) {
         if (size == shadowSize) return;
         for (int i = 0; i < 2; ++i) {
+            kinds.erase(shadowTexs[i]);
             if (shadowTexs[i]) glDeleteTextures(1, &shadowTexs[i]);
             if (shadowFbos[i]) glDeleteFramebuffers(1, &shadowFbos[i]);
             shadowTexs[i] = shadowFbos[i] = 0;
@@ -319,6 +350,7 @@ struct Renderer::Impl {
             glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+            kinds[shadowTexs[i]] = textureKind(kDepthTexels, size, size, false, false, false);
             glGenFramebuffers(1, &shadowFbos[i]);
             glBindFramebuffer(GL_FRAMEBUFFER, shadowFbos[i]);
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexs[i], 0);
@@ -368,6 +400,8 @@ struct Renderer::Impl {
         GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        kinds[t] = textureKind(kColourTexels, w, h, !nearest, nearest, repeat);
+        ++firstUses.textures;
         return t;
     }
 
@@ -380,8 +414,9 @@ struct Renderer::Impl {
         const glm::vec3 u = glm::normalize(glm::cross(toSun, side)) * 0.05f;  // a little past the edge
         const glm::vec3 v = glm::cross(toSun, u);
         const glm::vec3 corners[4] = {toSun - u - v, toSun + u - v, toSun + u + v, toSun - u + v};
+        // A warm-up draws it wherever it is: a camera may turn towards it later.
         for (const glm::vec3& c : corners)
-            if ((viewProj * glm::vec4(cam.position + c, 1)).w <= 0) return;
+            if (!warming && (viewProj * glm::vec4(cam.position + c, 1)).w <= 0) return;
         Program& p = disc;
         glUseProgram(p.id);
         glUniformMatrix4fv(p["uViewProj"], 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -397,8 +432,38 @@ struct Renderer::Impl {
         glUniform1i(p["uNoise"], 0);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        noteState(p.id, skyNoise, Blend::Alpha);
         glDrawArrays(GL_TRIANGLES, 0, 6);
         glDisable(GL_BLEND);
+    }
+
+    // An unknown id draws with the placeholder, like a missing file.
+    std::pair<std::unique_ptr<FontAtlas>, GLuint>& atlas(FontId id, float pixelSize) {
+        FontEntry& f = id >= 1 && id <= fonts.size() ? fonts[id - 1] : noFont;
+        int px = std::clamp(int(std::lround(pixelSize)), 4, 256);
+        auto it = f.sizes.find(px);
+        if (it != f.sizes.end()) return it->second;
+        auto baked = f.font ? std::make_unique<FontAtlas>(*f.font, float(px))
+                            : std::make_unique<FontAtlas>(FontAtlas::placeholder(float(px)));
+        GLuint t = 0;
+        if (epoxy_gl_version() > 0) {
+            glGenTextures(1, &t);
+            glBindTexture(GL_TEXTURE_2D, t);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, baked->width(), baked->height(), 0, GL_RED,
+                         GL_UNSIGNED_BYTE, baked->pixels().data());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            // Read as white with the coverage in alpha, so text shares the one UI texture lookup.
+            const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+            kinds[t] = textureKind(kCoverageTexels, baked->width(), baked->height(), false, false, false);
+            baked->releasePixels();  // the driver holds its own copy; layout needs only the glyphs
+        }
+        ++firstUses.atlases;
+        return f.sizes.emplace(px, std::pair{std::move(baked), t}).first->second;
     }
 
     void setInstanceAttribs(std::size_t firstInstance) {
@@ -595,38 +660,12 @@ FontId Renderer::loadFont(const std::filesystem::path& path) {
     return FontId(impl_->fonts.size());
 }
 
-namespace {
-// An unknown id draws with the placeholder, like a missing file.
-std::pair<std::unique_ptr<FontAtlas>, GLuint>& atlasEntry(std::vector<FontEntry>& fonts, FontEntry& fallback,
-                                                          FontId id, float pixelSize) {
-    FontEntry& f = id >= 1 && id <= fonts.size() ? fonts[id - 1] : fallback;
-    int px = std::clamp(int(std::lround(pixelSize)), 4, 256);
-    auto it = f.sizes.find(px);
-    if (it != f.sizes.end()) return it->second;
-    auto atlas = f.font ? std::make_unique<FontAtlas>(*f.font, float(px))
-                        : std::make_unique<FontAtlas>(FontAtlas::placeholder(float(px)));
-    GLuint t = 0;
-    if (epoxy_gl_version() > 0) {
-        glGenTextures(1, &t);
-        glBindTexture(GL_TEXTURE_2D, t);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas->width(), atlas->height(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                     atlas->pixels().data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        // Read as white with the coverage in alpha, so text shares the one UI texture lookup.
-        const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-        atlas->releasePixels();  // the driver holds its own copy; layout needs only the glyphs
-    }
-    return f.sizes.emplace(px, std::pair{std::move(atlas), t}).first->second;
-}
-}  // namespace
-
 const FontAtlas& Renderer::fontAtlas(FontId font, float pixelSize) {
-    return *atlasEntry(impl_->fonts, impl_->noFont, font, pixelSize).first;
+    return *impl_->atlas(font, pixelSize).first;
+}
+
+const FirstUses& Renderer::firstUses() const {
+    return impl_->firstUses;
 }
 
 void Renderer::setQuality(Quality quality) {
@@ -706,6 +745,15 @@ void Renderer::render(const RenderList& list, int width, int height) {
     resetState();
 }
 
+void Renderer::warmUp(const RenderList& list, int width, int height) {
+    impl_->warming = true;
+    render(list, width, height);
+    impl_->warming = false;
+    glFinish();  // the driver's compiles and rasterising belong to the load, not to the first frame
+    // Its shadow map holds hidden casters: the next frame samples the map it draws itself.
+    impl_->shadowReady[0] = impl_->shadowReady[1] = false;
+}
+
 Renderer::Frame Renderer::beginFrame(const RenderList& list, const Camera& cam, int width, int height) const {
     const QualitySettings& q = settings_;
     const int sw = std::max(1, int(float(width) * q.resolutionScale));
@@ -778,6 +826,9 @@ void Renderer::drawGroups(const Frame& f, bool shadowPass) {
             const GLuint id = f.litPass[g.texture != 0]->id;
             if (id != bound) glUseProgram(bound = id);
             if (g.texture) glBindTexture(GL_TEXTURE_2D, d.texture(g.texture));
+            d.noteState(id, g.texture ? d.texture(g.texture) : 0, Blend::Opaque);
+        } else {
+            d.noteState(d.shadow.id, 0, Blend::Opaque);
         }
         glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(g.count));
         ++stats_.drawCalls;
@@ -816,6 +867,7 @@ void Renderer::drawShadowMap(Frame& f) {
         const TexelRect touched = casters.united(d.shadowDrawn[d.shadowWrite]);
         d.shadowDrawn[d.shadowWrite] = casters;
         glBindFramebuffer(GL_FRAMEBUFFER, d.shadowFbos[d.shadowWrite]);
+        d.target = Target::Shadow;
         glViewport(0, 0, q.shadowMapSize, q.shadowMapSize);
         if (!touched.empty()) {
             glEnable(GL_SCISSOR_TEST);
@@ -869,6 +921,8 @@ void Renderer::drawViews(const Frame& f) {
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, d.texture(v.target),
                                    0);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+            d.kinds[d.texture(v.target)] = textureKind(kColourTexels, t.width, t.height, false, false, false);
+            ++d.firstUses.targets;
         }
         Frame vf = beginFrame(f.list, v.camera, v.width, v.height);
         vf.sceneW = v.width;
@@ -877,6 +931,7 @@ void Renderer::drawViews(const Frame& f) {
         vf.shadowRead = f.shadowRead;
         vf.sampleMatrix = f.sampleMatrix;
         glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        d.target = Target::Colour;
         glViewport(0, 0, v.width, v.height);
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_CULL_FACE);
@@ -896,6 +951,7 @@ void Renderer::clearSceneTarget(const Frame& f) {
     Impl& d = *impl_;
     if (f.scaled) d.ensureSceneTarget(f.sceneW, f.sceneH);
     glBindFramebuffer(GL_FRAMEBUFFER, f.scaled ? d.sceneFbo : 0);
+    d.target = f.scaled ? Target::Colour : Target::Window;
     glViewport(0, 0, f.sceneW, f.sceneH);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
@@ -954,6 +1010,7 @@ void Renderer::drawSky(const Frame& f) {
     glUniform1i(sky["uNoise"], 0);
     glBindTexture(GL_TEXTURE_2D, d.skyNoise);
     glBindVertexArray(d.emptyVao);
+    d.noteState(sky.id, d.skyNoise, Blend::Opaque);
     glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
     ++stats_.drawCalls;
     d.drawDisc(list, f.cam, f.viewProj, f.toLight, f.fogColour, f.q.skyDetail);
@@ -1025,6 +1082,7 @@ void Renderer::drawSpritesAndParticles(const Frame& f) {
             else
                 glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glBindTexture(GL_TEXTURE_2D, b.texture);
+            d.noteState(d.sprite.id, b.texture, b.variant ? Blend::Additive : Blend::Alpha);
             glDrawArrays(GL_TRIANGLES, GLint(b.first), GLsizei(b.count));
             ++stats_.drawCalls;
         }
@@ -1033,6 +1091,8 @@ void Renderer::drawSpritesAndParticles(const Frame& f) {
 
 void Renderer::blitScaledScene(const Frame& f) {
     if (!f.scaled) return;
+    impl_->target = Target::Window;
+    impl_->noteState(0, 0, Blend::Blit);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->sceneFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, f.sceneW, f.sceneH, 0, 0, f.width, f.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
@@ -1043,6 +1103,7 @@ void Renderer::blitScaledScene(const Frame& f) {
 void Renderer::drawUi(const Frame& f) {
     Impl& d = *impl_;
     const RenderList& list = f.list;
+    d.target = Target::Window;
     glViewport(0, 0, f.width, f.height);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
@@ -1074,7 +1135,7 @@ void Renderer::drawUi(const Frame& f) {
                    r->texture ? d.texture(r->texture) : d.white);
         } else {
             const auto& t = std::get<UiText>(item);
-            auto& entry = atlasEntry(d.fonts, d.noFont, t.font, t.pixelSize);
+            auto& entry = d.atlas(t.font, t.pixelSize);
             // Sizes between baked ones are scaled from the nearest bake.
             float scale = t.pixelSize / entry.first->pixelSize();
             TextStyle style{t.hAlign, t.vAlign, t.wrap, t.lineSpacing};
@@ -1103,6 +1164,7 @@ void Renderer::drawUi(const Frame& f) {
         for (const Batch& b : batches) {
             if (d.ui[b.variant].id != bound) glUseProgram(bound = d.ui[b.variant].id);
             glBindTexture(GL_TEXTURE_2D, b.texture);
+            d.noteState(bound, b.texture, Blend::Ui);
             glDrawArrays(GL_TRIANGLES, GLint(b.first), GLsizei(b.count));
             ++stats_.drawCalls;
         }

@@ -35,6 +35,19 @@ struct FrameStats {
     int triangles = 0;
 };
 
+// Work done the first time something is drawn, counted since the renderer was made. Each costs a
+// frame milliseconds where it happens; `warmUp` does it before a scene's first frame.
+struct FirstUses {
+    int programs = 0;  // shader programs built
+    // Draws in a state not drawn before: program, target format, blending and the kind of texture
+    // sampled (format, filtering, wrapping, power-of-two sides). The driver compiles code for each.
+    int states = 0;
+    int atlases = 0;   // font atlases baked and uploaded
+    int textures = 0;  // textures uploaded
+    int targets = 0;   // storage given to a camera view's target
+    bool operator==(const FirstUses&) const = default;
+};
+
 class Renderer {
   public:
     // Nullptr with a reason when the shaders do not build on this driver.
@@ -66,6 +79,11 @@ class Renderer {
     // Draws into the window's back buffer; call before Window::swapBuffers.
     void render(const RenderList& list, int width, int height);
     const FrameStats& stats() const { return stats_; }
+    // Draws `list` (buildWarmUpList: all a scene can show) into the back buffer, to be drawn over,
+    // and waits for it, so that its atlases, targets and driver states exist before the first frame
+    // needs them. The shadows of the next frame do not come from it.
+    void warmUp(const RenderList& list, int width, int height);
+    const FirstUses& firstUses() const;
 
     // The last rendered frame, RGBA, top row first.
     std::vector<std::uint8_t> readPixels(int* width, int* height) const;

@@ -1,6 +1,9 @@
 #include "platform/render/scene_view.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/render/camera.h"
@@ -93,12 +96,19 @@ void environment(Scene& scene, gfx::RenderList& out) {
     }
 }
 
-void world(Scene& scene, RenderResources& res, gfx::RenderList& out) {
-    for (MeshRenderer* m : scene.findComponents<MeshRenderer>()) {
-        if (!m->isActiveAndEnabled()) continue;
+// A warm-up draws what is hidden once for each way it is drawn, shrunk to nothing: the driver sets up
+// the same state for it, but it covers no pixel (nor shadow map texel) and takes no memory to bin.
+constexpr glm::mat4 kNowhere(0.0f);
+
+// `everything`: hidden objects too, for a warm-up list.
+void world(Scene& scene, RenderResources& res, gfx::RenderList& out, bool everything) {
+    std::vector<std::tuple<gfx::MeshId, gfx::TextureId, bool>> hiddenKinds;
+    for (MeshRenderer* m : scene.findComponents<MeshRenderer>(everything)) {
+        const bool hidden = !m->isActiveAndEnabled();
+        if (hidden && !everything) continue;
         gfx::DrawItem item;
         item.mesh = res.mesh(shapeOf(*m));
-        item.transform = m->object().localToWorld();
+        item.transform = hidden ? kNowhere : m->object().localToWorld();
         if (!m->materials.empty() && m->materials[0]) {
             const Material& mat = *m->materials[0];
             item.material.colour = mat.color;
@@ -108,12 +118,25 @@ void world(Scene& scene, RenderResources& res, gfx::RenderList& out) {
         }
         item.material.uvScale = m->uvScale;
         item.castsShadow = m->castShadows;
+        if (hidden) {
+            const auto kind = std::tuple(item.mesh, item.material.texture, item.castsShadow);
+            if (std::find(hiddenKinds.begin(), hiddenKinds.end(), kind) != hiddenKinds.end()) continue;
+            hiddenKinds.push_back(kind);
+        }
         out.items.push_back(item);
     }
-    for (SpriteRenderer* s : scene.findComponents<SpriteRenderer>()) {
-        if (!s->isActiveAndEnabled()) continue;
-        out.sprites.push_back({s->object().position(), s->size, s->color,
+    for (SpriteRenderer* s : scene.findComponents<SpriteRenderer>(everything)) {
+        const bool hidden = !s->isActiveAndEnabled();
+        if (hidden && !everything) continue;
+        out.sprites.push_back({s->object().position(), hidden ? glm::vec2(0.0f) : s->size, s->color,
                                s->sprite.empty() ? 0u : res.texture(s->sprite), s->additive});
+    }
+    if (everything) {
+        // Particles draw as untextured sprites, blended (weather) or added (sparks); any effect may
+        // start later, so both stand in for them.
+        out.sprites.push_back({glm::vec3(0.0f), glm::vec2(0.0f), Color(1.0f), 0u, false});
+        out.sprites.push_back({glm::vec3(0.0f), glm::vec2(0.0f), Color(1.0f), 0u, true});
+        return;
     }
     for (ParticleSystem* p : scene.findComponents<ParticleSystem>()) {
         if (!p->isActiveAndEnabled() || !p->emitter()) continue;
@@ -175,6 +198,12 @@ PixelFrame pixelFrame(const UiElementPlacement& p, glm::vec2 screen) {
     return f;
 }
 
+// A hidden element in a warm-up list: drawn to nothing where it would be (see kNowhere).
+PixelFrame collapsed(PixelFrame f) {
+    f.axisX = f.axisY = glm::vec2(0.0f);
+    return f;
+}
+
 gfx::UiRect rectAt(const PixelFrame& f) {
     gfx::UiRect r;
     r.position = f.origin;
@@ -204,17 +233,21 @@ gfx::TextureId cameraView(const Camera& cam, glm::vec2 size, RenderResources& re
     return target;
 }
 
-void ui(Scene& scene, glm::vec2 screen, RenderResources& res, gfx::RenderList& out) {
+void ui(Scene& scene, glm::vec2 screen, RenderResources& res, gfx::RenderList& out, bool everything) {
     UiSystem& system = scene.system<UiSystem>();
     const double now = time().unscaledTime;
     std::vector<const Camera*> viewed;
-    for (const UiElementPlacement& p : system.layout(screen)) {
+    auto wanted = [everything](const Component* c) { return c && (everything || c->isActiveAndEnabled()); };
+    for (const UiElementPlacement& p : system.layout(screen, everything)) {
         SceneObject& o = *p.object;
-        const PixelFrame frame = pixelFrame(p, screen);
-        if (auto* img = o.GetComponent<Image>(); img && img->isActiveAndEnabled()) {
+        const PixelFrame shownFrame = pixelFrame(p, screen);
+        auto frameOf = [&](const Component& c) {
+            return c.isActiveAndEnabled() ? shownFrame : collapsed(shownFrame);
+        };
+        if (auto* img = o.GetComponent<Image>(); wanted(img)) {
             const Color c = img->color * tintOf(*img);
-            if (c.a > 0.0f) {
-                gfx::UiRect r = rectAt(frame);
+            if (c.a > 0.0f || everything) {
+                gfx::UiRect r = rectAt(frameOf(*img));
                 r.colour = c;
                 r.cornerRadius = img->cornerRadius * p.scale;
                 r.texture = img->sprite.empty() ? 0 : res.texture(img->sprite);
@@ -228,12 +261,12 @@ void ui(Scene& scene, glm::vec2 screen, RenderResources& res, gfx::RenderList& o
                 out.ui.emplace_back(r);
             }
         }
-        if (auto* ci = o.GetComponent<CameraImage>(); ci && ci->isActiveAndEnabled()) {
+        if (auto* ci = o.GetComponent<CameraImage>(); wanted(ci)) {
             const Camera* cam = ci->camera.get();
             const Color c = ci->color * tintOf(*ci);
-            if (cam && cam->isActiveAndEnabled() && c.a > 0.0f) {
-                if (gfx::TextureId t = cameraView(*cam, frame.size, res, out, viewed)) {
-                    gfx::UiRect r = rectAt(frame);
+            if (wanted(cam) && (c.a > 0.0f || everything)) {
+                if (gfx::TextureId t = cameraView(*cam, shownFrame.size, res, out, viewed)) {
+                    gfx::UiRect r = rectAt(frameOf(*ci));
                     r.colour = c;
                     r.cornerRadius = ci->cornerRadius * p.scale;
                     r.texture = t;
@@ -242,8 +275,8 @@ void ui(Scene& scene, glm::vec2 screen, RenderResources& res, gfx::RenderList& o
                 }
             }
         }
-        if (auto* text = o.GetComponent<Text>(); text && text->isActiveAndEnabled()) {
-            std::string shown = text->text;
+        if (auto* text = o.GetComponent<Text>(); wanted(text)) {
+            std::string shown = everything ? std::string("0") : text->text;
             // An input field shows its caret in its text, and hides its placeholder once typed in.
             for (InputField* f : scene.findComponents<InputField>()) {
                 if (f->placeholder.get() == text && !f->text.empty()) shown.clear();
@@ -251,6 +284,7 @@ void ui(Scene& scene, glm::vec2 screen, RenderResources& res, gfx::RenderList& o
             }
             if (!shown.empty()) {
                 gfx::UiText t;
+                const PixelFrame frame = frameOf(*text);
                 t.text = shown;
                 t.position = frame.origin;
                 t.size = frame.size;
@@ -274,8 +308,16 @@ void buildRenderList(Scene& scene, glm::vec2 screen, RenderResources& resources,
     out.clear();
     camera(scene, out);
     environment(scene, out);
-    world(scene, resources, out);
-    ui(scene, screen, resources, out);
+    world(scene, resources, out, false);
+    ui(scene, screen, resources, out, false);
+}
+
+void buildWarmUpList(Scene& scene, glm::vec2 screen, RenderResources& resources, gfx::RenderList& out) {
+    out.clear();
+    camera(scene, out);
+    environment(scene, out);
+    world(scene, resources, out, true);
+    ui(scene, screen, resources, out, true);
 }
 
 }  // namespace ts

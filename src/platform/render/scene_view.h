@@ -33,4 +33,9 @@ class RenderResources {
 // stay valid until the next frame runs.
 void buildRenderList(Scene& scene, glm::vec2 screen, RenderResources& resources, gfx::RenderList& out);
 
+// Everything the scene can draw at this screen size, hidden objects and UI included, each text at
+// its size and each camera image at its own, for Renderer::warmUp: drawn once before the scene's
+// first frame, it leaves nothing to load, bake or compile when something first appears.
+void buildWarmUpList(Scene& scene, glm::vec2 screen, RenderResources& resources, gfx::RenderList& out);
+
 }  // namespace ts

@@ -220,11 +220,12 @@ struct Walker {
     std::vector<UiElementPlacement>* out;
     const SceneObject* only = nullptr;
     std::optional<UiElementPlacement>* found = nullptr;
+    bool inactiveToo = false;
 
     // `parentRect` is the parent's rect in the parent's own space (pivot at the origin).
     void visit(SceneObject& o, Canvas& canvas, float scale, const glm::mat3& parentToCanvas,
                Rect parentRect) {
-        if (!o.activeInHierarchy()) return;
+        if (!inactiveToo && !o.activeInHierarchy()) return;
         auto* rt = o.GetComponent<RectTransform>();
         glm::mat3 toCanvas = parentToCanvas;
         Rect ownRect = parentRect;
@@ -276,13 +277,13 @@ struct Walker {
     }
 };
 
-std::vector<Canvas*> sortedCanvases(const Scene& scene) {
+std::vector<Canvas*> sortedCanvases(const Scene& scene, bool inactiveToo = false) {
     std::vector<Canvas*> canvases;
-    for (Canvas* c : scene.findComponents<Canvas>())
-        if (c->isActiveAndEnabled() && !c->object().parent()) canvases.push_back(c);
+    for (Canvas* c : scene.findComponents<Canvas>(inactiveToo))
+        if ((inactiveToo || c->isActiveAndEnabled()) && !c->object().parent()) canvases.push_back(c);
     // Also canvases nested under non-UI objects.
-    for (Canvas* c : scene.findComponents<Canvas>())
-        if (c->isActiveAndEnabled() && c->object().parent() &&
+    for (Canvas* c : scene.findComponents<Canvas>(inactiveToo))
+        if ((inactiveToo || c->isActiveAndEnabled()) && c->object().parent() &&
             !c->object().parent()->GetComponentInParent<Canvas>())
             canvases.push_back(c);
     std::stable_sort(canvases.begin(), canvases.end(),
@@ -300,10 +301,11 @@ void walkCanvas(Walker& w, Canvas& c) {
 
 }  // namespace
 
-std::vector<UiElementPlacement> UiSystem::layout(glm::vec2 screen) const {
+std::vector<UiElementPlacement> UiSystem::layout(glm::vec2 screen, bool includeInactive) const {
     std::vector<UiElementPlacement> out;
     Walker w{screen, &out};
-    for (Canvas* c : sortedCanvases(scene_)) walkCanvas(w, *c);
+    w.inactiveToo = includeInactive;
+    for (Canvas* c : sortedCanvases(scene_, includeInactive)) walkCanvas(w, *c);
     return out;
 }
 

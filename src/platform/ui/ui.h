@@ -233,8 +233,9 @@ class UiSystem : public SceneSystem {
   public:
     explicit UiSystem(Scene& scene) : scene_(scene) {}
 
-    // Every active element of every canvas in draw order (back to front).
-    std::vector<UiElementPlacement> layout(glm::vec2 screen) const;
+    // Every active element of every canvas in draw order (back to front); with `includeInactive`,
+    // the hidden ones too, where they would sit if shown.
+    std::vector<UiElementPlacement> layout(glm::vec2 screen, bool includeInactive = false) const;
     std::optional<UiElementPlacement> placementOf(const SceneObject& o, glm::vec2 screen) const;
     // The topmost active raycast target under a window position, or null.
     SceneObject* hitTest(glm::vec2 screenPos, glm::vec2 screen) const;

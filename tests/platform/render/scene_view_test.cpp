@@ -215,6 +215,62 @@ TEST(SceneView, ACameraImageShowsItsCamerasViewDrawnOnceAFrame) {
     EXPECT_EQ(Camera::current(s), nullptr);
 }
 
+// A warm-up list holds what is hidden too: a hidden panel's camera view at the size it will have, its
+// quads shrunk to nothing.
+TEST(SceneView, AWarmUpListHoldsHiddenUiAtItsSizesDrawnToNothing) {
+    Engine engine;
+    Scene& s = uiScene(engine, kRearViewScene);
+    s.find("Big")->SetActive(false);
+    s.find("Small")->SetActive(false);
+    FakeResources res;
+    gfx::RenderList shown, warm;
+    buildRenderList(s, {1280, 720}, res, shown);
+    EXPECT_TRUE(shown.views.empty());
+    EXPECT_TRUE(shown.ui.empty());
+    buildWarmUpList(s, {1280, 720}, res, warm);
+    ASSERT_EQ(warm.views.size(), 1u);
+    EXPECT_EQ(warm.views[0].width, 512);
+    EXPECT_EQ(warm.views[0].height, 128);
+    const auto rects = itemsOf<gfx::UiRect>(warm);
+    ASSERT_EQ(rects.size(), 2u);
+    for (const gfx::UiRect* r : rects) {
+        EXPECT_EQ(r->texture, 100u);
+        EXPECT_EQ(r->axisX, glm::vec2(0.0f));
+        EXPECT_EQ(r->axisY, glm::vec2(0.0f));
+    }
+}
+
+TEST(SceneView, AWarmUpListHoldsEachKindOfHiddenMeshOnceDrawnToNothing) {
+    registerAllComponents();
+    Engine engine;
+    auto r = loadSceneFile(gameDataFolder() / "scenes" / "Test Ground.json", "Test Ground");
+    ASSERT_TRUE(r.errors.empty()) << r.message();
+    Scene& g = engine.setScene(std::move(r.scene));
+    FakeResources res;
+    gfx::RenderList shown, warm;
+    g.find("Crates")->SetActive(false);  // sixteen crates of one kind
+    buildRenderList(g, {1280, 720}, res, shown);
+    buildWarmUpList(g, {1280, 720}, res, warm);
+    ASSERT_EQ(warm.items.size(), shown.items.size() + 1);
+    // The shown ones keep their places, in the same order, and the crates come once, nowhere.
+    std::vector<glm::mat4> placed;
+    int nowhere = 0;
+    for (const gfx::DrawItem& item : warm.items) {
+        if (item.transform == glm::mat4(0.0f))
+            ++nowhere;
+        else
+            placed.push_back(item.transform);
+    }
+    EXPECT_EQ(nowhere, 1);
+    ASSERT_EQ(placed.size(), shown.items.size());
+    for (std::size_t k = 0; k < placed.size(); ++k) EXPECT_EQ(placed[k], shown.items[k].transform);
+    // Particles that start later have stand-ins, blended and added, covering nothing.
+    ASSERT_GE(warm.sprites.size(), 2u);
+    EXPECT_FALSE(warm.sprites[warm.sprites.size() - 2].additive);
+    EXPECT_TRUE(warm.sprites.back().additive);
+    EXPECT_EQ(warm.sprites.back().size, glm::vec2(0.0f));
+}
+
 // Headless there is nothing to draw a view into: no view is asked for and the images show nothing;
 // a disabled camera shows nothing either.
 TEST(SceneView, ACameraImageWithoutAViewToShowDrawsNothing) {
