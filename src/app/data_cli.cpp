@@ -12,7 +12,7 @@
 namespace ts {
 namespace {
 
-constexpr const char* kUsage = R"(usage: tightspot data check
+constexpr const char* kDataUsage = R"(usage: tightspot data check
        tightspot data expand SCENE
        tightspot data format [--check] FILE...
   check    load every scene and list what is wrong with each
@@ -124,7 +124,7 @@ int runDataCommand(const std::vector<std::string>& args, std::ostream& out, std:
         if (checkOnly) files.erase(files.begin());
         if (!files.empty()) return format(files, checkOnly, out, err);
     }
-    err << kUsage;
+    err << kDataUsage;
     return 2;
 }
 

@@ -10,7 +10,6 @@
 namespace ts {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kRate = kAudioRate;
 
 int framesFor(double seconds) {
@@ -40,7 +39,7 @@ class Biquad {
     enum class Kind { LowPass, HighPass, BandPass };
     Biquad(Kind kind, double freq, double q) : kind_(kind) { set(freq, q); }
     void set(double freq, double q) {
-        const double w = 2 * kPi * std::clamp(freq, 10.0, kRate * 0.45) / kRate;
+        const double w = 2 * std::numbers::pi * std::clamp(freq, 10.0, kRate * 0.45) / kRate;
         const double alpha = std::sin(w) / (2 * q), c = std::cos(w);
         double b0, b1, b2;
         switch (kind_) {
@@ -79,8 +78,8 @@ void fadeEdges(std::vector<double>& s, double inSeconds, double outSeconds) {
     const int n = static_cast<int>(s.size());
     const int in = std::min(n, std::max(1, framesFor(inSeconds)));
     const int out = std::min(n, std::max(1, framesFor(outSeconds)));
-    for (int i = 0; i < in; ++i) s[i] *= 0.5 - 0.5 * std::cos(kPi * i / in);
-    for (int i = 0; i < out; ++i) s[n - 1 - i] *= 0.5 - 0.5 * std::cos(kPi * i / out);
+    for (int i = 0; i < in; ++i) s[i] *= 0.5 - 0.5 * std::cos(std::numbers::pi * i / in);
+    for (int i = 0; i < out; ++i) s[n - 1 - i] *= 0.5 - 0.5 * std::cos(std::numbers::pi * i / out);
 }
 
 // Noise cannot be made periodic, so a loop is rendered `fade` frames long and its tail is blended
@@ -89,7 +88,7 @@ std::vector<double> foldLoop(const std::vector<double>& s, int fade) {
     const int n = static_cast<int>(s.size()) - fade;
     std::vector<double> out(s.begin(), s.begin() + n);
     for (int i = 0; i < fade; ++i) {
-        const double u = 0.5 * kPi * i / fade;
+        const double u = 0.5 * std::numbers::pi * i / fade;
         out[i] = s[i] * std::sin(u) + s[n + i] * std::cos(u);
     }
     return out;
@@ -136,22 +135,22 @@ AudioClip engine() {
     const int n = framesFor(seconds), fade = framesFor(0.05);
     Noise rng(1);
     double phase[17];
-    for (double& p : phase) p = rng.uniform() * 2 * kPi;
+    for (double& p : phase) p = rng.uniform() * 2 * std::numbers::pi;
     Biquad lp(Kind::LowPass, 700, 0.7);
     std::vector<double> noise(n + fade);
     for (int i = 0; i < n + fade; ++i) {
         const double t = i / kRate;
-        const double pulse = std::pow(0.5 + 0.5 * std::cos(2 * kPi * f0 * t), 4);
+        const double pulse = std::pow(0.5 + 0.5 * std::cos(2 * std::numbers::pi * f0 * t), 4);
         noise[i] = lp(rng.white()) * (0.15 + pulse);
     }
     noise = foldLoop(noise, fade);
     std::vector<double> s(n);
     for (int i = 0; i < n; ++i) {
         const double t = i / kRate;
-        double v = 0.35 * std::sin(2 * kPi * f0 * 0.5 * t + phase[0]);  // half order: the uneven lope
+        double v = 0.35 * std::sin(2 * std::numbers::pi * f0 * 0.5 * t + phase[0]);  // half order: the uneven lope
         for (int k = 1; k <= 16; ++k) {
             const double a = (k % 2 == 0 ? 1.3 : 1.0) / std::pow(k, 0.9);
-            v += a * std::sin(2 * kPi * f0 * k * t + phase[k]);
+            v += a * std::sin(2 * std::numbers::pi * f0 * k * t + phase[k]);
         }
         s[i] = v + 1.2 * noise[i];
     }
@@ -166,15 +165,15 @@ AudioClip lift() {
     std::vector<double> gear(n + fade);
     for (int i = 0; i < n + fade; ++i) {
         const double t = i / kRate;
-        gear[i] = bp(rng.white()) * (0.6 + 0.4 * std::sin(2 * kPi * 12 * t));
+        gear[i] = bp(rng.white()) * (0.6 + 0.4 * std::sin(2 * std::numbers::pi * 12 * t));
     }
     gear = foldLoop(gear, fade);
     std::vector<double> s(n);
     for (int i = 0; i < n; ++i) {
         const double t = i / kRate;
-        const double hum = std::sin(2 * kPi * 100 * t) + 0.5 * std::sin(2 * kPi * 200 * t) +
-                           0.25 * std::sin(2 * kPi * 300 * t);
-        const double whine = std::sin(2 * kPi * 700 * t + 1.5 * std::sin(2 * kPi * 3 * t));
+        const double hum = std::sin(2 * std::numbers::pi * 100 * t) + 0.5 * std::sin(2 * std::numbers::pi * 200 * t) +
+                           0.25 * std::sin(2 * std::numbers::pi * 300 * t);
+        const double whine = std::sin(2 * std::numbers::pi * 700 * t + 1.5 * std::sin(2 * std::numbers::pi * 3 * t));
         s[i] = hum + 0.3 * whine + 0.8 * gear[i];
     }
     return finish("lift", {s}, 0.4, true);
@@ -194,7 +193,7 @@ AudioClip rain() {
             if (rng.uniform() < 80.0 / kRate)
                 dropT = t, dropF = 2000 + 3000 * rng.uniform(), dropA = 0.2 + 0.8 * rng.uniform();
             const double drop =
-                dropT >= 0 ? dropA * std::sin(2 * kPi * dropF * (t - dropT)) * decay(t - dropT, 0.004) : 0;
+                dropT >= 0 ? dropA * std::sin(2 * std::numbers::pi * dropF * (t - dropT)) * decay(t - dropT, 0.004) : 0;
             const double w = rng.white();
             s[i] = lp(hp(w)) + 0.8 * body(w) + 0.5 * drop;
         }
@@ -218,10 +217,10 @@ AudioClip wind() {
             const double t = i / kRate;
             brown = brown * 0.995 + 0.05 * rng.white();
             const double sweep =
-                0.5 + 0.3 * std::sin(2 * kPi * 0.25 * t + off) + 0.2 * std::sin(2 * kPi * 0.75 * t + 2 * off);
+                0.5 + 0.3 * std::sin(2 * std::numbers::pi * 0.25 * t + off) + 0.2 * std::sin(2 * std::numbers::pi * 0.75 * t + 2 * off);
             if (i % 32 == 0) bp.set(250 + 700 * sweep, 2.0);
             const double gust =
-                0.45 + 0.35 * std::sin(2 * kPi * 0.5 * t + off) + 0.2 * std::sin(2 * kPi * 1.25 * t);
+                0.45 + 0.35 * std::sin(2 * std::numbers::pi * 0.5 * t + off) + 0.2 * std::sin(2 * std::numbers::pi * 1.25 * t);
             s[i] = (bp(rng.white()) + 2.0 * brown) * gust;
         }
         out.push_back(foldLoop(s, fade));
@@ -244,11 +243,11 @@ AudioClip crash() {
         if (i % 240 == 0) grain = 0.3 + 0.7 * rng.uniform();  // crumpling: the crunch comes in bits
         if (i % 32 == 0) crunch.set(500 + 5500 * decay(t, 0.12), 0.9);
         const double thumpF = 45 + 75 * decay(t, 0.05);
-        thumpPhase += 2 * kPi * thumpF / kRate;
+        thumpPhase += 2 * std::numbers::pi * thumpF / kRate;
         double v = 1.6 * std::sin(thumpPhase) * decay(t, 0.08);
         v += 1.2 * crunch(rng.white()) * grain * decay(t, 0.15);
         for (int k = 0; k < 5; ++k)
-            v += 0.25 * metalA[k] * std::sin(2 * kPi * metalF[k] * t) * decay(t, metalTau[k]);
+            v += 0.25 * metalA[k] * std::sin(2 * std::numbers::pi * metalF[k] * t) * decay(t, metalTau[k]);
         // Late debris.
         for (double at : {0.23, 0.37, 0.52}) v += 0.3 * rng.white() * decay(t - at, 0.006);
         s[i] = v;
@@ -264,7 +263,7 @@ AudioClip click() {
     std::vector<double> s(n);
     for (int i = 0; i < n; ++i) {
         const double t = i / kRate;
-        s[i] = bp(rng.white()) * decay(t, 0.003) * 2 + std::sin(2 * kPi * 1500 * t) * decay(t, 0.006);
+        s[i] = bp(rng.white()) * decay(t, 0.003) * 2 + std::sin(2 * std::numbers::pi * 1500 * t) * decay(t, 0.006);
     }
     fadeEdges(s, 0.0003, 0.01);
     return finish("click", {s}, 0.5, false);
@@ -275,7 +274,7 @@ AudioClip tick() {
     std::vector<double> s(n);
     for (int i = 0; i < n; ++i) {
         const double t = i / kRate;
-        s[i] = (std::sin(2 * kPi * 2200 * t) + 0.3 * std::sin(2 * kPi * 3300 * t)) * decay(t, 0.005);
+        s[i] = (std::sin(2 * std::numbers::pi * 2200 * t) + 0.3 * std::sin(2 * std::numbers::pi * 3300 * t)) * decay(t, 0.005);
     }
     fadeEdges(s, 0.0003, 0.01);
     return finish("tick", {s}, 0.45, false);
@@ -291,8 +290,8 @@ AudioClip indicator() {
         const double t = i / kRate;
         const double tOff = t - 0.4;
         const double noise = bp(rng.white());
-        double v = (noise * 2 + std::sin(2 * kPi * 900 * t)) * decay(t, 0.004);
-        v += 0.6 * (noise * 2 + std::sin(2 * kPi * 700 * tOff)) * decay(tOff, 0.005);
+        double v = (noise * 2 + std::sin(2 * std::numbers::pi * 900 * t)) * decay(t, 0.004);
+        v += 0.6 * (noise * 2 + std::sin(2 * std::numbers::pi * 700 * tOff)) * decay(tOff, 0.005);
         s[i] = v;
     }
     fadeEdges(s, 0.0003, 0.3);
@@ -316,11 +315,11 @@ AudioClip jingle(std::string_view name, const std::vector<Note>& notes, double s
             const double t = i / kRate;
             if (mellow) {
                 // Sustained, slightly vibrato'd, so a falling line sounds like a groan, not a chime.
-                const double vib = 1 + 0.006 * std::sin(2 * kPi * 5.5 * t) * std::min(1.0, t / 0.2);
-                v[i] = tone(2 * kPi * note.freq * vib * t);
+                const double vib = 1 + 0.006 * std::sin(2 * std::numbers::pi * 5.5 * t) * std::min(1.0, t / 0.2);
+                v[i] = tone(2 * std::numbers::pi * note.freq * vib * t);
             } else {
-                v[i] = (std::sin(2 * kPi * note.freq * t) + 0.3 * std::sin(4 * kPi * note.freq * t) +
-                        0.12 * std::sin(6 * kPi * note.freq * t)) *
+                v[i] = (std::sin(2 * std::numbers::pi * note.freq * t) + 0.3 * std::sin(4 * std::numbers::pi * note.freq * t) +
+                        0.12 * std::sin(6 * std::numbers::pi * note.freq * t)) *
                        decay(t, note.length * 0.4);
             }
         }
@@ -340,7 +339,7 @@ AudioClip coin() {
         const bool second = t >= 0.07;
         const double f = second ? 1318.5 : 987.8;
         const double env = second ? decay(t - 0.07, 0.12) : 1.0;
-        s[i] = (second ? high : low)(2 * kPi * f * t) * env;
+        s[i] = (second ? high : low)(2 * std::numbers::pi * f * t) * env;
     }
     fadeEdges(s, 0.002, 0.03);
     return finish("coin", {s}, 0.45, false);
@@ -353,7 +352,7 @@ AudioClip horn() {
     const Partials low(415, 12, 1.0), high(520, 12, 1.0);
     for (int i = 0; i < n; ++i) {
         const double t = i / kRate;
-        const double a = low(2 * kPi * 415 * t), b = high(2 * kPi * 520 * t);
+        const double a = low(2 * std::numbers::pi * 415 * t), b = high(2 * std::numbers::pi * 520 * t);
         s[i] = lp(std::tanh(0.8 * (a + b)));  // the soft drive gives the brassy buzz
     }
     fadeEdges(s, 0.015, 0.06);

@@ -145,7 +145,7 @@ bool Rigidbody::isSleeping() const {
 
 // ---- system -------------------------------------------------------------------------------------
 
-PhysicsSystem::PhysicsSystem(Scene& scene) : scene_(scene) {}
+PhysicsSystem::PhysicsSystem(Scene&) {}
 PhysicsSystem::~PhysicsSystem() = default;
 
 void PhysicsSystem::ignoreLayers(int a, int b, bool ignore) {

@@ -151,7 +151,6 @@ class PhysicsSystem : public SceneSystem {
     Pose worldPose(const SceneObject& o) const;
     void deliver(const ContactEvent& e);
 
-    Scene& scene_;
     PhysicsWorld world_;
     std::unordered_map<uint64_t, Entry> entries_;
     std::vector<Ref<Component>> pending_;  // colliders and rigid bodies to build
