@@ -147,7 +147,8 @@ AudioClip engine() {
     std::vector<double> s(n);
     for (int i = 0; i < n; ++i) {
         const double t = i / kRate;
-        double v = 0.35 * std::sin(2 * std::numbers::pi * f0 * 0.5 * t + phase[0]);  // half order: the uneven lope
+        double v =
+            0.35 * std::sin(2 * std::numbers::pi * f0 * 0.5 * t + phase[0]);  // half order: the uneven lope
         for (int k = 1; k <= 16; ++k) {
             const double a = (k % 2 == 0 ? 1.3 : 1.0) / std::pow(k, 0.9);
             v += a * std::sin(2 * std::numbers::pi * f0 * k * t + phase[k]);
@@ -171,9 +172,11 @@ AudioClip lift() {
     std::vector<double> s(n);
     for (int i = 0; i < n; ++i) {
         const double t = i / kRate;
-        const double hum = std::sin(2 * std::numbers::pi * 100 * t) + 0.5 * std::sin(2 * std::numbers::pi * 200 * t) +
+        const double hum = std::sin(2 * std::numbers::pi * 100 * t) +
+                           0.5 * std::sin(2 * std::numbers::pi * 200 * t) +
                            0.25 * std::sin(2 * std::numbers::pi * 300 * t);
-        const double whine = std::sin(2 * std::numbers::pi * 700 * t + 1.5 * std::sin(2 * std::numbers::pi * 3 * t));
+        const double whine =
+            std::sin(2 * std::numbers::pi * 700 * t + 1.5 * std::sin(2 * std::numbers::pi * 3 * t));
         s[i] = hum + 0.3 * whine + 0.8 * gear[i];
     }
     return finish("lift", {s}, 0.4, true);
@@ -192,8 +195,9 @@ AudioClip rain() {
             const double t = i / kRate;
             if (rng.uniform() < 80.0 / kRate)
                 dropT = t, dropF = 2000 + 3000 * rng.uniform(), dropA = 0.2 + 0.8 * rng.uniform();
-            const double drop =
-                dropT >= 0 ? dropA * std::sin(2 * std::numbers::pi * dropF * (t - dropT)) * decay(t - dropT, 0.004) : 0;
+            const double drop = dropT >= 0 ? dropA * std::sin(2 * std::numbers::pi * dropF * (t - dropT)) *
+                                                 decay(t - dropT, 0.004)
+                                           : 0;
             const double w = rng.white();
             s[i] = lp(hp(w)) + 0.8 * body(w) + 0.5 * drop;
         }
@@ -216,11 +220,11 @@ AudioClip wind() {
         for (int i = 0; i < n + fade; ++i) {
             const double t = i / kRate;
             brown = brown * 0.995 + 0.05 * rng.white();
-            const double sweep =
-                0.5 + 0.3 * std::sin(2 * std::numbers::pi * 0.25 * t + off) + 0.2 * std::sin(2 * std::numbers::pi * 0.75 * t + 2 * off);
+            const double sweep = 0.5 + 0.3 * std::sin(2 * std::numbers::pi * 0.25 * t + off) +
+                                 0.2 * std::sin(2 * std::numbers::pi * 0.75 * t + 2 * off);
             if (i % 32 == 0) bp.set(250 + 700 * sweep, 2.0);
-            const double gust =
-                0.45 + 0.35 * std::sin(2 * std::numbers::pi * 0.5 * t + off) + 0.2 * std::sin(2 * std::numbers::pi * 1.25 * t);
+            const double gust = 0.45 + 0.35 * std::sin(2 * std::numbers::pi * 0.5 * t + off) +
+                                0.2 * std::sin(2 * std::numbers::pi * 1.25 * t);
             s[i] = (bp(rng.white()) + 2.0 * brown) * gust;
         }
         out.push_back(foldLoop(s, fade));
@@ -263,7 +267,8 @@ AudioClip click() {
     std::vector<double> s(n);
     for (int i = 0; i < n; ++i) {
         const double t = i / kRate;
-        s[i] = bp(rng.white()) * decay(t, 0.003) * 2 + std::sin(2 * std::numbers::pi * 1500 * t) * decay(t, 0.006);
+        s[i] = bp(rng.white()) * decay(t, 0.003) * 2 +
+               std::sin(2 * std::numbers::pi * 1500 * t) * decay(t, 0.006);
     }
     fadeEdges(s, 0.0003, 0.01);
     return finish("click", {s}, 0.5, false);
@@ -274,7 +279,8 @@ AudioClip tick() {
     std::vector<double> s(n);
     for (int i = 0; i < n; ++i) {
         const double t = i / kRate;
-        s[i] = (std::sin(2 * std::numbers::pi * 2200 * t) + 0.3 * std::sin(2 * std::numbers::pi * 3300 * t)) * decay(t, 0.005);
+        s[i] = (std::sin(2 * std::numbers::pi * 2200 * t) + 0.3 * std::sin(2 * std::numbers::pi * 3300 * t)) *
+               decay(t, 0.005);
     }
     fadeEdges(s, 0.0003, 0.01);
     return finish("tick", {s}, 0.45, false);
@@ -315,10 +321,12 @@ AudioClip jingle(std::string_view name, const std::vector<Note>& notes, double s
             const double t = i / kRate;
             if (mellow) {
                 // Sustained, slightly vibrato'd, so a falling line sounds like a groan, not a chime.
-                const double vib = 1 + 0.006 * std::sin(2 * std::numbers::pi * 5.5 * t) * std::min(1.0, t / 0.2);
+                const double vib =
+                    1 + 0.006 * std::sin(2 * std::numbers::pi * 5.5 * t) * std::min(1.0, t / 0.2);
                 v[i] = tone(2 * std::numbers::pi * note.freq * vib * t);
             } else {
-                v[i] = (std::sin(2 * std::numbers::pi * note.freq * t) + 0.3 * std::sin(4 * std::numbers::pi * note.freq * t) +
+                v[i] = (std::sin(2 * std::numbers::pi * note.freq * t) +
+                        0.3 * std::sin(4 * std::numbers::pi * note.freq * t) +
                         0.12 * std::sin(6 * std::numbers::pi * note.freq * t)) *
                        decay(t, note.length * 0.4);
             }
