@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "app/components.h"
+#include "frontend/selection_manager.h"
 #include "platform/core/engine.h"
+#include "platform/core/paths.h"
 #include "platform/data/scene_loader.h"
 #include "platform/input/keys.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/ui.h"
+#include "progress/preference_keys.h"
 #include "support/scene_test.h"
 
 namespace ts {
@@ -71,6 +74,29 @@ class HubTest : public ::testing::Test {
 
     RecordingSource source;
     Engine engine;
+};
+
+// The shipped hub for a returning player unless a test says otherwise: controls chosen, sound on,
+// a name stored (the first-run dialogues stay closed).
+class ShippedHub : public HubTest {
+  protected:
+    void SetUp() override {
+        HubTest::SetUp();
+        prefs().setString(keys::Controls, keys::Steering);
+        prefs().setInt(keys::Sound, 1);
+        prefs().setString(keys::PlayerName, "Mira");
+    }
+    void start() {
+        auto r = loadSceneFile(scenes.pathOf("Selection"), "Selection");
+        ASSERT_TRUE(r.errors.empty()) << r.message();
+        engine.setScene(std::move(r.scene));
+        frame();
+        hub = engine.scene()->findComponent<SelectionManager>(true);
+        ASSERT_NE(hub, nullptr);
+    }
+
+    JsonSceneSource scenes{gameDataFolder() / "scenes"};
+    SelectionManager* hub = nullptr;
 };
 
 // The hub's four panels as plain objects unless a test brings its own difficulty or level panel

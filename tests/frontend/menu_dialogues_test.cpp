@@ -311,23 +311,8 @@ TEST_F(HubTest, NewGameOpensTheOtherGamesPageFromItsOwnButtonOnly) {
 
 // ---- the shipped hub ----------------------------------------------------------------------------
 
-class HubDialogues : public HubTest {
+class HubDialogues : public ShippedHub {
   protected:
-    // A returning player unless a test says otherwise: controls chosen, a name stored.
-    void SetUp() override {
-        HubTest::SetUp();
-        prefs().setString(keys::Controls, keys::Steering);
-        prefs().setInt(keys::Sound, 1);
-        prefs().setString(keys::PlayerName, "Mira");
-    }
-    void start() {
-        auto r = loadSceneFile(scenes.pathOf("Selection"), "Selection");
-        ASSERT_TRUE(r.errors.empty()) << r.message();
-        engine.setScene(std::move(r.scene));
-        frame();
-        hub = engine.scene()->findComponent<SelectionManager>(true);
-        ASSERT_NE(hub, nullptr);
-    }
     bool shown(const std::string& name) {
         return engine.scene()->findIncludingInactive(name)->activeInHierarchy();
     }
@@ -339,9 +324,6 @@ class HubDialogues : public HubTest {
         engine.input().keyUp(k);
         frame();
     }
-
-    JsonSceneSource scenes{gameDataFolder() / "scenes"};
-    SelectionManager* hub = nullptr;
 };
 
 TEST_F(HubDialogues, EscapeOpensTheExitDialogueOnceAndNoClosesIt) {

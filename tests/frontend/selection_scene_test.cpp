@@ -15,23 +15,8 @@
 namespace ts {
 namespace {
 
-class SelectionScene : public HubTest {
+class SelectionScene : public ShippedHub {
   protected:
-    // A returning player: the first-run settings and name dialogues stay closed.
-    void SetUp() override {
-        HubTest::SetUp();
-        prefs().setString(keys::Controls, keys::Steering);
-        prefs().setInt(keys::Sound, 1);
-        prefs().setString(keys::PlayerName, "Mira");
-    }
-    void start() {
-        auto r = loadSceneFile(scenes.pathOf("Selection"), "Selection");
-        ASSERT_TRUE(r.errors.empty()) << r.message();
-        engine.setScene(std::move(r.scene));
-        frame();
-        hub = engine.scene()->findComponent<SelectionManager>(true);
-        ASSERT_NE(hub, nullptr);
-    }
     // Which of the four panels are shown, in the hub's order.
     std::vector<bool> panels() {
         return {hub->mainMenu->object().activeSelf(), hub->vehicleSelection->object().activeSelf(),
@@ -73,9 +58,6 @@ class SelectionScene : public HubTest {
         EXPECT_NE(o, nullptr) << name;
         return *o;
     }
-
-    JsonSceneSource scenes{gameDataFolder() / "scenes"};
-    SelectionManager* hub = nullptr;
 };
 
 TEST_F(SelectionScene, LoadsWithItsHubWiredAndOpensOnTheMainMenu) {

@@ -20,6 +20,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/render/drawables.h"
 #include "progress/economy.h"
+#include "support/scene_test.h"
 
 namespace ts {
 namespace {
@@ -283,15 +284,8 @@ constexpr const char* kLevels = R"([
 struct HazardLevel : Hazards {
     void play(int level) {
         prefs().setInt("Level", level);
-        auto r = loadSceneText(
-            R"({"include": ["play"], "materials": {"Ground": {"color": [1, 1, 1, 1]}},
-            "sections": {"levels": {"gameManager": "gm", "parkingBar": "parkingBar", "taskCard": "taskCard",
-            "levels": )" +
-                std::string(kLevels) +
-                R"(}}, "objects": [{"template": "Play Rig"}, {"template": "Level HUD", "name": "HUD"}]})",
-            "hazards.json", "Hazards");
-        ASSERT_TRUE(r.errors.empty()) << r.message();
-        engine.setScene(std::move(r.scene));
+        test::runLevels(engine, kLevels, "hazards.json", "Hazards");
+        ASSERT_FALSE(HasFatalFailure());
         gm = GameManager::Instance();
         engine.frame(kFrame);
         engine.frame(kFrame);  // the car is placed and shown

@@ -434,15 +434,8 @@ struct LiftLevel : Lifts {
     void play(int level, float fps = 60.0f, float fixedStep = 0.02f) {
         frame_ = 1.0f / fps;
         prefs().setInt("Level", level);
-        auto r = loadSceneText(
-            R"({"include": ["play"], "materials": {"Ground": {"color": [1, 1, 1, 1]}},
-            "sections": {"levels": {"gameManager": "gm", "parkingBar": "parkingBar", "taskCard": "taskCard",
-            "levels": )" +
-                std::string(kLevels) +
-                R"(}}, "objects": [{"template": "Play Rig"}, {"template": "Level HUD", "name": "HUD"}]})",
-            "lifts.json", "Lifts");
-        ASSERT_TRUE(r.errors.empty()) << r.message();
-        engine.setScene(std::move(r.scene));
+        test::runLevels(engine, kLevels, "lifts.json", "Lifts");
+        ASSERT_FALSE(HasFatalFailure());
         engine.time().fixedDeltaTime = fixedStep;
         gm = GameManager::Instance();
         for (int i = 0; i < 600 && !gm->StartPanel->activeInHierarchy(); ++i) engine.frame(kFrame);

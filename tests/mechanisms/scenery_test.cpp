@@ -502,15 +502,8 @@ constexpr const char* kLevels = R"([
 struct SceneryLevel : Scenery {
     void play(int level) {
         prefs().setInt("Level", level);
-        auto r = loadSceneText(
-            R"({"include": ["play"], "materials": {"Ground": {"color": [1, 1, 1, 1]}},
-            "sections": {"levels": {"gameManager": "gm", "parkingBar": "parkingBar", "taskCard": "taskCard",
-            "levels": )" +
-                std::string(kLevels) +
-                R"(}}, "objects": [{"template": "Play Rig"}, {"template": "Level HUD", "name": "HUD"}]})",
-            "village.json", "Village");
-        ASSERT_TRUE(r.errors.empty()) << r.message();
-        engine.setScene(std::move(r.scene));
+        test::runLevels(engine, kLevels, "village.json", "Village");
+        ASSERT_FALSE(HasFatalFailure());
         gm = GameManager::Instance();
         engine.frame(kFrame);
         engine.frame(kFrame);

@@ -20,6 +20,21 @@ inline Scene& runObjects(Engine& engine, const std::string& objects, const std::
     return engine.setScene(std::move(r.scene));
 }
 
+// A play scene made as the shipped ones are, the play rig and the HUD around the given levels (the
+// JSON list of a levels section), built as the file `file` and set running in `engine`.
+inline void runLevels(Engine& engine, const std::string& levels, const std::string& file,
+                      const std::string& name) {
+    auto r = loadSceneText(
+        R"({"include": ["play"], "materials": {"Ground": {"color": [1, 1, 1, 1]}},
+        "sections": {"levels": {"gameManager": "gm", "parkingBar": "parkingBar", "taskCard": "taskCard",
+        "levels": )" +
+            levels +
+            R"(}}, "objects": [{"template": "Play Rig"}, {"template": "Level HUD", "name": "HUD"}]})",
+        file, name);
+    ASSERT_TRUE(r.errors.empty()) << r.message();
+    engine.setScene(std::move(r.scene));
+}
+
 // The named object, active or not; a test failure when there is none.
 inline SceneObject& objectNamed(Engine& engine, const std::string& name) {
     SceneObject* o = engine.scene()->findIncludingInactive(name);
