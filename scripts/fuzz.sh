@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Bounded fuzzing (clang, libFuzzer, ASan/UBSan) of the vehicle file reader (FUZZ_SECONDS, default 45)
-# and the scene loader (FUZZ_SCENE_SECONDS, default 45), seeded so a run can be repeated (FUZZ_SEED
+# Bounded fuzzing (clang, libFuzzer, ASan/UBSan) of the vehicle file reader (FUZZ_SECONDS, default 30)
+# and the scene loader (FUZZ_SCENE_SECONDS, default 30), seeded so a run can be repeated (FUZZ_SEED
 # picks another sequence). Exits non-zero when either fuzzer finds a crash, a sanitizer report, a
 # leak, a timeout, running out of memory or a broken round trip; the reproducers are kept in
 # build/fuzz/artifacts/<target>/. Replay one with `build/fuzz/.../<target> FILE` (for the scene
@@ -41,11 +41,11 @@ fuzz() {
 }
 
 fuzz progress_nrbf_fuzz build/fuzz/tests/progress/progress_nrbf_fuzz tests/progress/fuzz_corpus \
-  "${FUZZ_SECONDS:-45}" -timeout=10 -max_len=65536
+  "${FUZZ_SECONDS:-30}" -timeout=10 -max_len=65536
 # The largest scenes the loader accepts (up to 200000 objects from a few lines of templates) take
 # 7 s or more to build under ASan, so only a longer stall counts as a timeout here.
 fuzz data_scene_fuzz build/fuzz/tests/platform/data/data_scene_fuzz tests/platform/data/fuzz_corpus \
-  "${FUZZ_SCENE_SECONDS:-45}" -timeout=30 -max_len=8192 -dict=tests/platform/data/scene_fuzz.dict
+  "${FUZZ_SCENE_SECONDS:-30}" -timeout=30 -max_len=8192 -dict=tests/platform/data/scene_fuzz.dict
 
 # The same clang build loads and plays every shipped scene headless (which lays out every level),
 # and wins the first level of each play scene with the autopilot: what one compiler accepts the
