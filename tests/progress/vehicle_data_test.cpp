@@ -1,6 +1,7 @@
 // The garage records' component: load, create, save after changes, and the failure handling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "app/components.h"
@@ -197,7 +198,14 @@ TEST_F(VehicleDataTest, AFileThatCannotBeReadIsNeverSavedOver) {
     EXPECT_NE(saveProblems().untold().find("the vehicle file cannot be read"), std::string::npos)
         << saveProblems().untold();
     vehicle(0).UnlockVehicle();
+    vehicle(1).UnlockVehicle();
     EXPECT_FALSE(log.contains("Data Saved"));
+    const auto said = [&](std::string_view start) {
+        return std::count_if(log.lines().begin(), log.lines().end(),
+                             [&](const std::string& l) { return l.starts_with(start); });
+    };
+    EXPECT_EQ(said("Vehicle data not saved: "), 2);
+    EXPECT_EQ(said("Progress cannot be saved: "), 1) << "a standing problem is said once";
     EXPECT_TRUE(std::filesystem::is_directory(vehicleFilePath()));
     EXPECT_EQ(fileText(vehicleFilePath() / "inside"), "kept");
     EXPECT_FALSE(vehicle(0).info->VehicleLocked);  // the purchase still plays this run

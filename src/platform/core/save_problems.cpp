@@ -10,14 +10,15 @@ std::string wording(const std::string& reason) {
 }  // namespace
 
 void SaveProblems::report(std::string_view source, std::string_view reason) {
-    logLine(wording(std::string(reason)));
     for (Problem& p : problems_) {
-        if (p.source == source) {
-            p.reason = std::string(reason);  // still told: the player already knows saving stopped
-            return;
-        }
+        if (p.source != source) continue;
+        if (p.reason == reason) return;  // standing, and said already
+        p.reason = std::string(reason);  // still told: the player already knows saving stopped
+        logLine(wording(p.reason));
+        return;
     }
     problems_.push_back({std::string(source), std::string(reason), false});
+    logLine(wording(problems_.back().reason));
 }
 
 void SaveProblems::clear(std::string_view source) {

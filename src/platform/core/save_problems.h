@@ -12,7 +12,7 @@ namespace ts {
 class SaveProblems {
   public:
     // Logs "Progress cannot be saved: <reason>" and keeps the reason for the screen until cleared.
-    // A source that reports again while its problem stands is not told a second time.
+    // A source that reports again while its problem stands is neither logged nor told again.
     void report(std::string_view source, std::string_view reason);
     // The source saves again; a later failure is news once more.
     void clear(std::string_view source);
