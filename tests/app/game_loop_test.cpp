@@ -24,6 +24,7 @@
 #include "platform/ui/ui.h"
 #include "progress/vehicle_data.h"
 #include "progress/vehicle_file.h"
+#include "support/scene_test.h"
 
 namespace ts {
 namespace {
@@ -64,11 +65,7 @@ struct GameLoop : ::testing::Test {
     // Runs frames until `done` holds; false after `seconds` of game clock without it.
     template <class F>
     bool runUntil(F done, float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-            if (done()) return true;
-            engine.frame(kFrame);
-        }
-        return done();
+        return test::runFramesUntil(engine, static_cast<int>(seconds * 60), kFrame, done);
     }
     // Waits until the named object can be tapped and has come to rest (a panel may still slide or
     // pop in), then taps it (down and up) as a player does.

@@ -2,9 +2,7 @@
 // from where the disc leaves it, takes a lift one stop per drive-on (tapping the HUD's button) or an
 // elevator up to a bay on a deck, where only the deck's own obstacles count, and switches into a
 // second car or a forklift, delivers it and switches back before parking its own car.
-#include <gtest/gtest.h>
-
-#include <fstream>
+#include "autopilot_scene.h"
 
 #include "app/components.h"
 #include "controls/vehicle_hits.h"
@@ -23,47 +21,14 @@
 namespace ts {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-
-struct Mechanisms : ::testing::Test {
-    void SetUp() override {
-        registerAllComponents();
-        installPrefs(PreferenceStore::openInMemory());
-        engine.setSceneSource(&source);
-    }
-    void TearDown() override { installPrefs(nullptr); }
-
+struct Mechanisms : AutopilotCity {
     // The city with one level of its own, driven in the hatchback.
-    void start(const std::string& level) {
-        prefs().setInt("Vehicle", 1);
-        prefs().setInt("Level", 1);
-        const auto path = source.pathOf("Game Play City");
-        std::ifstream in(path);
-        Json doc = Json::parse(in);
-        doc["sections"]["levels"]["levels"] = Json::array({Json::parse(level)});
-        auto r = buildScene(doc, path.string(), "Game Play City");
-        ASSERT_TRUE(r.errors.empty()) << r.message();
-        r.scene->createObject("Autopilot").AddComponent<Autopilot>();
-        engine.setScene(std::move(r.scene));
-        gm = GameManager::Instance();
-    }
-    void play(float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60.0f) && !gm->ended(); ++i) engine.frame(kFrame);
-    }
+    void start(const std::string& level) { AutopilotCity::start(1, 1, Json::array({Json::parse(level)})); }
     SceneObject& level(const std::string& path) {
         SceneObject* o = gm->levelManager->object().find(path);
         EXPECT_NE(o, nullptr) << path;
         return *o;
     }
-    void expectParkedWithoutABump() {
-        ASSERT_TRUE(gm->ended());
-        EXPECT_EQ(gm->levelManager->levelStatus, LevelStatus::Complete);
-        EXPECT_EQ(gm->vehicle->GetComponent<Vehicle>()->count, 0) << "bumped into something";
-    }
-
-    JsonSceneSource source{gameDataFolder() / "scenes"};
-    Engine engine;
-    GameManager* gm = nullptr;
 };
 
 glm::vec2 flat(glm::vec3 p) {

@@ -2,9 +2,7 @@
 // own size and wheelbase: every vehicle that fits the city's bays parks in them without a bump, and
 // the bus, which fits none of them, parks where a bay gives it room. It plans a budget of work a
 // frame, braked, and the plan does not depend on how the work is split.
-#include <gtest/gtest.h>
-
-#include <fstream>
+#include "autopilot_scene.h"
 
 #include "app/components.h"
 #include "controls/vehicle_hits.h"
@@ -21,48 +19,13 @@
 namespace ts {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-
-struct Drive : ::testing::Test {
-    void SetUp() override {
-        registerAllComponents();
-        installPrefs(PreferenceStore::openInMemory());
-        engine.setSceneSource(&source);
-    }
-    void TearDown() override { installPrefs(nullptr); }
-
-    // The city, or the city with its levels replaced.
-    void start(int vehicle, int level, const Json& levels = nullptr) {
-        prefs().setInt("Vehicle", vehicle);
-        prefs().setInt("Level", level);
-        const auto path = source.pathOf("Game Play City");
-        std::ifstream in(path);
-        Json doc = Json::parse(in);
-        if (!levels.is_null()) doc["sections"]["levels"]["levels"] = levels;
-        auto r = buildScene(doc, path.string(), "Game Play City");
-        ASSERT_TRUE(r.errors.empty()) << r.message();
-        r.scene->createObject("Autopilot").AddComponent<Autopilot>();
-        engine.setScene(std::move(r.scene));
-        gm = GameManager::Instance();
-    }
-    void play(float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60.0f) && !gm->ended(); ++i) engine.frame(kFrame);
-    }
+struct Drive : AutopilotCity {
     Autopilot& pilot() { return *engine.scene()->findComponent<Autopilot>(); }
     // Plays until the first plan is made.
     void playUntilPlanned(int frames = 3600) {
         for (int i = 0; i < frames && !pilot().planned(); ++i) engine.frame(kFrame);
         ASSERT_TRUE(pilot().planned());
     }
-    void expectParkedWithoutABump() {
-        ASSERT_TRUE(gm->ended());
-        EXPECT_EQ(gm->levelManager->levelStatus, LevelStatus::Complete);
-        EXPECT_EQ(gm->vehicle->GetComponent<Vehicle>()->count, 0) << "bumped into something";
-    }
-
-    JsonSceneSource source{gameDataFolder() / "scenes"};
-    Engine engine;
-    GameManager* gm = nullptr;
 };
 
 // Vehicle numbers in garage order; the hatchback's levels are played in game_flow_test. The narrow

@@ -52,11 +52,7 @@ struct HazardCity : ::testing::Test {
     }
     // Runs frames until `done` holds or `seconds` have passed; false if it never held.
     bool runUntil(const std::function<bool()>& done, float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-            if (done()) return true;
-            engine.frame(kFrame);
-        }
-        return done();
+        return test::runFramesUntil(engine, static_cast<int>(seconds * 60), kFrame, done);
     }
     void drive(VehicleInput in) { gm->vehicle->GetComponent<VehicleController>()->setInputOverride(in); }
     Vehicle& hits() { return *gm->vehicle->GetComponent<Vehicle>(); }

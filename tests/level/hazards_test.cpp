@@ -299,11 +299,7 @@ struct HazardLevel : Hazards {
     SceneObject& level(const std::string& path) { return *gm->levelManager->object().find(path); }
     // Runs frames until `done` holds or `seconds` have passed; false if it never held.
     bool runUntil(const std::function<bool()>& done, float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-            if (done()) return true;
-            engine.frame(kFrame);
-        }
-        return done();
+        return test::runFramesUntil(engine, static_cast<int>(seconds * 60), kFrame, done);
     }
     GameManager* gm = nullptr;
 };

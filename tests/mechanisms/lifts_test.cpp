@@ -452,11 +452,7 @@ struct LiftLevel : Lifts {
     bool shown(const char* button) { return test::objectNamed(engine, button).activeInHierarchy(); }
     // Runs frames until `done` holds or `seconds` have passed; false if it never held.
     bool runUntil(const std::function<bool()>& done, float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / frame_); ++i) {
-            if (done()) return true;
-            engine.frame(frame_);
-        }
-        return done();
+        return test::runFramesUntil(engine, static_cast<int>(seconds / frame_), frame_, done);
     }
     // Creeps along the way (+Z) to `z`, or backs to it, and stands there.
     bool driveTo(float z) {

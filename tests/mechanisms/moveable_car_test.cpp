@@ -75,11 +75,7 @@ struct TakeOver : ::testing::Test {
     Button& switchButton() { return *gm->uiManager->carSwitchButton; }
     bool offered() { return switchButton().object().activeSelf(); }
     bool runUntil(const std::function<bool()>& done, float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-            if (done()) return true;
-            engine.frame(kFrame);
-        }
-        return done();
+        return test::runFramesUntil(engine, static_cast<int>(seconds * 60), kFrame, done);
     }
     // Holds the gas key for a while and says which of the two vehicles moved.
     struct Moved {

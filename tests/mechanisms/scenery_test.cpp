@@ -514,11 +514,7 @@ struct SceneryLevel : Scenery {
     SceneObject& car() { return *gm->vehicle; }
     SceneObject& level(const std::string& path) { return *gm->levelManager->object().find(path); }
     bool runUntil(const std::function<bool()>& done, float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-            if (done()) return true;
-            engine.frame(kFrame);
-        }
-        return done();
+        return test::runFramesUntil(engine, static_cast<int>(seconds * 60), kFrame, done);
     }
     GameManager* gm = nullptr;
 };

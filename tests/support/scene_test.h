@@ -35,6 +35,16 @@ inline void runLevels(Engine& engine, const std::string& levels, const std::stri
     engine.setScene(std::move(r.scene));
 }
 
+// Runs up to `frames` frames of `dt` seconds until `done` holds; false when it never held.
+template <class F>
+bool runFramesUntil(Engine& engine, int frames, float dt, F&& done) {
+    for (int i = 0; i < frames; ++i) {
+        if (done()) return true;
+        engine.frame(dt);
+    }
+    return done();
+}
+
 // The named object, active or not; a test failure when there is none.
 inline SceneObject& objectNamed(Engine& engine, const std::string& name) {
     SceneObject* o = engine.scene()->findIncludingInactive(name);
