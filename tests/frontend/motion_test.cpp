@@ -21,14 +21,10 @@ namespace {
 constexpr glm::vec2 kScreen{1280, 720};
 constexpr int kHalfSecond = 30;  // frames of 1/60 s
 
-class MenuMotion : public HubTest {
+class MenuMotion : public ShippedHub {
   protected:
     void SetUp() override {
-        HubTest::SetUp();
-        // A returning player: the first-run settings and name dialogues stay closed.
-        prefs().setString(keys::Controls, keys::Steering);
-        prefs().setInt(keys::Sound, 1);
-        prefs().setString(keys::PlayerName, "Mira");
+        ShippedHub::SetUp();
         engine.input().setScreenSize(kScreen);
     }
     // Builds the scene, notes where its data puts every UI element, then runs its first frame, on
@@ -76,9 +72,7 @@ class MenuMotion : public HubTest {
     }
     Text& text(const std::string& path) { return *at(path).GetComponent<Text>(); }
 
-    JsonSceneSource scenes{gameDataFolder() / "scenes"};
     std::map<const SceneObject*, glm::vec3> authored;
-    SelectionManager* hub = nullptr;
 };
 
 const std::string kMenu = "/Hub Canvas/Main Menu";
