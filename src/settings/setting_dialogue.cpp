@@ -172,9 +172,9 @@ void SettingDialogue::QualityOnOff() {
 }
 
 void SettingDialogue::AdsOnOff() {
-    const bool off = prefs().getInt(keys::AdsOff, 0) != 1;
-    prefs().setInt(keys::AdsOff, off ? 1 : 0);
-    setButton(adsButton, !off);
+    const bool turnOff = prefs().getInt(keys::AdsOff, 0) != 1;
+    prefs().setInt(keys::AdsOff, turnOff ? 1 : 0);
+    setButton(adsButton, !turnOff);
 }
 
 void SettingDialogue::ShowSettingDialogue() {
