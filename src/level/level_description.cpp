@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "level/level_reader.h"
+#include "level/world_kit.h"
 #include "mechanisms/lifts.h"
 #include "mechanisms/scenery_levels.h"
 #include "platform/data/scene_loader.h"
@@ -11,19 +13,23 @@
 namespace ts {
 namespace {
 
+using level::at;
+using level::kGroundLimit;
+using level::mesh;
+using level::Reader;
+using level::yaw;
+
 constexpr float kBayWidth = 2.9f;  // the painted bay, unless a level says otherwise
 constexpr float kBayLength = 5.6f;
-constexpr float kSlotOffset = 1.8f;  // the car's sensors sit this far ahead of and behind its centre
-constexpr float kGroundLimit = 10000.0f;
+constexpr float kSlotOffset = 1.8f;    // the car's sensors sit this far ahead of and behind its centre
 constexpr float kBarrierLift = 88.0f;  // degrees the arm rises: near upright, clear of a bus
 constexpr float kBarrierSwing = 1.2f;  // seconds the arm takes to rise or fall
 
 const std::set<std::string> kSectionKeys = {"comment", "gameManager", "parkingBar", "taskCard", "levels"};
-const std::set<std::string> kLevelKeys = {"comment",   "name",      "id",       "levelNo",   "task",
-                                          "time",      "earning",   "health",   "spawn",     "bay",
-                                          "obstacles", "extra",     "sky",      "ground",    "weather",
-                                          "intro",     "playDelay", "bayWidth", "bayLength", "vehicle",
-                                          "bayHeight"};
+const std::set<std::string> kLevelKeys = {
+    "comment", "name",  "id",        "levelNo",   "task",      "time",    "earning",
+    "health",  "spawn", "bay",       "obstacles", "extra",     "sky",     "ground",
+    "weather", "intro", "playDelay", "bayWidth",  "bayLength", "vehicle", "bayHeight"};
 // The fields each obstacle type takes; "comment" and "type" go with every one.
 const std::map<std::string, std::set<std::string>> kObstacleKinds = {
     {"cone", {"at"}},
@@ -49,102 +55,6 @@ const std::map<std::string, std::set<std::string>> kObstacleKinds = {
     {"elevator", {"at", "height", "size", "deck", "speed"}},
 };
 const std::set<std::string> kIntroKeys = {"distance", "height", "degreesPerSecond", "angle"};
-
-// Reads one entry strictly: every fault is named, nothing throws, nothing converts out of range.
-struct Reader {
-    const Json& j;
-    std::string where;
-    std::vector<std::string>& errors;
-
-    void fail(const std::string& what) { errors.push_back(where + ": " + what); }
-    bool has(const char* key) const { return j.contains(key); }
-    void onlyKeys(const std::set<std::string>& allowed, const char* what) {
-        for (auto& [key, v] : j.items())
-            if (!allowed.count(key)) fail("unknown " + std::string(what) + " field \"" + key + "\"");
-    }
-    // "key" in quotes. Built by appending: GCC 12 warns falsely on a literal + a temporary string.
-    static std::string quoted(const char* key) { return std::string("\"").append(key).append("\""); }
-    float number(const char* key, float def, float lo, float hi) {
-        if (!j.contains(key)) return def;
-        const auto f = floatNumber(j[key]);
-        if (!f || *f < lo || *f > hi) {
-            fail(quoted(key) + " must be a number from " + trim(lo) + " to " + trim(hi));
-            return def;
-        }
-        return *f;
-    }
-    int whole(const char* key, int def, int lo, int hi) {
-        if (!j.contains(key)) return def;
-        const auto n = wholeNumber(j[key]);
-        if (!n || *n < lo || *n > hi) {
-            fail(quoted(key) + " must be a whole number from " + std::to_string(lo) + " to " +
-                 std::to_string(hi));
-            return def;
-        }
-        return static_cast<int>(*n);
-    }
-    std::string text(const char* key, const std::string& def) {
-        if (!j.contains(key)) return def;
-        if (!j[key].is_string()) {
-            fail(quoted(key) + " must be a string");
-            return def;
-        }
-        return j[key].get<std::string>();
-    }
-    std::string choice(const char* key, const std::string& def, const std::set<std::string>& allowed) {
-        const std::string v = text(key, def);
-        if (allowed.count(v)) return v;
-        std::string list;
-        for (auto& a : allowed) list += (list.empty() ? "" : ", ") + a;
-        fail(quoted(key) + " must be one of " + list);
-        return def;
-    }
-    // [x, z] or [x, z, heading]
-    bool place(const char* key, glm::vec3& out, bool required) {
-        if (!j.contains(key)) {
-            if (required) fail(std::string("no ") + (std::string(key) == "spawn" ? "spawn point" : key));
-            return false;
-        }
-        const Json& v = j[key];
-        if (!v.is_array() || v.size() < 2 || v.size() > 3) {
-            fail(quoted(key) + " must be [x, z] or [x, z, heading]");
-            return false;
-        }
-        float f[3] = {0, 0, 0};
-        for (size_t i = 0; i < v.size(); ++i) {
-            const auto n = floatNumber(v[i]);
-            if (!n || std::fabs(*n) > kGroundLimit) {
-                fail(quoted(key) + " must hold numbers within " + trim(kGroundLimit) + " m");
-                return false;
-            }
-            f[i] = *n;
-        }
-        out = {f[0], f[1], f[2]};
-        return true;
-    }
-    static std::string trim(float f) {
-        std::string s = std::to_string(f);
-        s.erase(s.find_last_not_of('0') + 1);
-        if (s.back() == '.') s.pop_back();
-        return s;
-    }
-};
-
-Json at(glm::vec3 p, float y = 0.0f) {
-    return Json::array({p.x, y, p.y});
-}
-Json yaw(float degrees) {
-    return Json::array({0.0f, degrees, 0.0f});
-}
-
-Json mesh(const char* kind, Json material, bool shadows = true, Json params = nullptr) {
-    Json m = {{"type", "MeshRenderer"},
-              {"mesh", kind},
-              {"materials", Json::array({std::move(material)})},
-              {"castShadows", shadows}};
-    if (!params.is_null()) m["params"] = std::move(params);
-    return m;
-}
 
 // The lines are painted to the bay's size; the two slots stay where the vehicles' sensors are.
 Json bayObject(const std::string& id, glm::vec3 p, glm::vec2 size, const std::string& bar,
@@ -742,22 +652,28 @@ Json obstacle(Reader& r, LevelParts& level, size_t index) {
     }
     const std::string type = r.text("type", "");
     const auto kind = kObstacleKinds.find(type);
-    if (kind == kObstacleKinds.end()) {
+    const auto piece = level::kitKinds().find(type);
+    if (kind == kObstacleKinds.end() && piece == level::kitKinds().end()) {
         std::string list;
         for (auto& [name, fields] : kObstacleKinds) list += (list.empty() ? "" : ", ") + name;
+        for (auto& [name, k] : level::kitKinds()) list += ", " + name;
         r.fail("unknown obstacle type \"" + type + "\" (" + list + ")");
         return Json::array();
     }
+    const std::set<std::string>& takes = kind != kObstacleKinds.end() ? kind->second : piece->second.fields;
     for (auto& [key, v] : r.j.items()) {
-        if (key == "comment" || key == "type" || kind->second.count(key)) continue;
+        if (key == "comment" || key == "type" || takes.count(key)) continue;
         bool known = false;
         for (auto& [name, fields] : kObstacleKinds) known = known || fields.count(key);
+        for (auto& [name, k] : level::kitKinds()) known = known || k.fields.count(key);
         if (known)
             r.fail((type.find_first_of("aeiou") == 0 ? "an " : "a ") + type + " has no field \"" + key +
                    "\"");
         else
             r.fail("unknown obstacle field \"" + key + "\"");
     }
+    if (piece != level::kitKinds().end())
+        return piece->second.build(r, level::KitContext{level.id, index, level.gameManager});
     const Json colour = r.has("color") ? Json(r.text("color", "")) : Json();
     const auto one = [](Json o) { return o.is_null() ? Json::array() : Json::array({std::move(o)}); };
     glm::vec3 p{0.0f};
