@@ -9,11 +9,14 @@
 #include <iostream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "app/components.h"
 #include "app/data_cli.h"
 #include "app/window_loop.h"
 #include "level/autopilot.h"
 #include "level/game_manager.h"
+#include "level/replay_recorder.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -64,6 +67,9 @@ Options:
                       upright); headless runs lay out the UI for this size too (also: --size)
   --fullscreen        fill the screen (F11 toggles it while playing)
   --autopilot         let the autopilot close the start panel and park the car in every level scene
+  --replay FILE       play a recorded run again (the data folder's "replays" keeps the last 20 and
+                      each level's best), in the window or headless; the player's progress is
+                      left alone
   --list-scenes       print the names of the scenes that can be loaded
   --version           print the version
   --help              show this help
@@ -103,6 +109,7 @@ struct Options {
     bool listScenes = false;
     std::string screenshot;
     bool autopilot = false;
+    std::string replay;
     int width = 1280, height = 720;
 };
 
@@ -138,7 +145,87 @@ std::optional<std::string> cannotWrite(const std::filesystem::path& path) {
     return std::nullopt;
 }
 
+// Plays a recorded run in a scratch data folder, so nothing the playback saves reaches the player's.
+int runReplay(const Options& o, std::ostream& err) {
+    if (auto missing = missingGameData()) {
+        err << "tightspot: " << *missing << "\n";
+        return 2;
+    }
+    const auto text = readWholeFile(o.replay);
+    if (!text) {
+        err << "tightspot: cannot read the replay " << o.replay << "\n";
+        return 2;
+    }
+    auto read = decodeReplay(std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()),
+                             replayGameVersion());
+    if (!read.replay) {
+        err << "tightspot: " << o.replay << ": " << read.error << "\n";
+        return 2;
+    }
+    if (auto e = ensureDataFolder()) {
+        err << "tightspot: " << *e << "\n";
+        return 2;
+    }
+    setLogConsole(LogConsole::Stdout);
+    setLogFile(dataFolder() / "tightspot.log");
+    applyStoredQuality();
+    registerAllComponents();
+    JsonSceneSource source(gameDataFolder() / "scenes");
+    Engine engine;
+    engine.setSceneSource(&source);
+    std::error_code ec;
+    const auto scratch =
+        std::filesystem::temp_directory_path(ec) / ("tightspot-replay-" + std::to_string(::getpid()));
+    ReplayPlayer player(std::move(*read.replay));
+    const Replay& rp = player.replay();
+    std::string why;
+    const auto done = [&](int status) {
+        std::filesystem::remove_all(scratch, ec);
+        setLogFile({});
+        setLogConsole(LogConsole::Stderr);
+        return status;
+    };
+    if (!player.start(engine, source, scratch, &why)) {
+        err << "tightspot: " << o.replay << ": " << why << "\n";
+        return done(3);
+    }
+    logLine("Replaying " + rp.scene + " level " + std::to_string(rp.level) + ": " +
+            std::to_string(rp.frames.size()) + " frames" +
+            (rp.autopilotFrame ? ", driven by the autopilot" : ""));
+    bool windowed = false;
+    if (!o.headless && g_windowLoop) {
+        WindowRun run;
+        run.replay = &player;
+        for (const auto& r : rp.resting)
+            if (r.kind == InputRecord::ScreenSize)
+                run.width = static_cast<int>(r.value.x), run.height = static_cast<int>(r.value.y);
+        run.fullscreen = o.fullscreen;
+        const int status = g_windowLoop(engine, run, &why);
+        if (status > 0) return done(status);
+        windowed = status == 0;
+        if (!windowed) logLine("No display available (" + why + "): replaying headless");
+    }
+    if (!windowed) {
+        while (const auto dt = player.next(engine)) {
+            engine.frame(*dt);
+            player.frameDone(engine);
+        }
+    }
+    if (!player.finished()) {
+        logLine("Replay stopped before its end");
+        return done(0);
+    }
+    if (const std::string m = player.mismatch(engine); !m.empty()) {
+        logLine("Replay diverged from the run: " + m);
+        return done(5);
+    }
+    logLine("Replay ended as the run did: " + std::string(runResultName(rp.result)) + " in " +
+            std::to_string(rp.timeTaken) + " s");
+    return done(0);
+}
+
 int runGame(const Options& o, std::ostream& out, std::ostream& err) {
+    if (!o.replay.empty()) return runReplay(o, err);
     if (auto missing = missingGameData()) {
         err << "tightspot: " << *missing << "\n";
         return 2;
@@ -215,6 +302,10 @@ int runGame(const Options& o, std::ostream& out, std::ostream& err) {
             if (now->manager<GameManager>()) now->createObject("Autopilot").AddComponent<Autopilot>();
         });
     }
+    // Every run of a level is kept; the recorder's frame-end hook comes after the autopilot's, so
+    // it sees an autopilot added at a frame's end in that same frame.
+    ReplayStore replays(ReplayStore::defaultFolder());
+    ReplayRecorder recorder(engine, [&replays](const Replay& r) { replays.save(r); });
     engine.setScene(std::move(scene));
 
     long long frames = o.frames;
@@ -345,6 +436,8 @@ int runTightSpot(const std::vector<std::string>& commandLine, std::ostream& out,
             }
         } else if (a == "--input") {
             if (!value(o.inputFile)) return 2;
+        } else if (a == "--replay") {
+            if (!value(o.replay)) return 2;
         } else if (a == "--frames") {
             if (!value(v)) return 2;
             if (!parseNumber(v, o.frames) || o.frames < 0) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "ads/ad_overlay.h"
+#include "level/replay_recorder.h"
 #include "platform/audio/audio_device.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -40,7 +41,8 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
     gfx::GameResources resources(*renderer);
     gfx::RenderList list;
     Input& input = engine.input();
-    input.setScreenSize({static_cast<float>(window->width()), static_cast<float>(window->height())});
+    if (!run.replay)
+        input.setScreenSize({static_cast<float>(window->width()), static_cast<float>(window->height())});
     Uint64 last = SDL_GetPerformanceCounter();
     const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
     std::optional<QualityLevel> applied;  // the settings dialogue may change it any frame
@@ -51,6 +53,14 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
     AdOverlay adverts(engine);
     for (long long frame = 0; run.frames < 0 || frame < run.frames; ++frame) {
         for (const gfx::WindowEvent& e : window->pollEvents()) {
+            // A replay brings its own input; the window only closes or goes full screen.
+            if (run.replay && e.type != gfx::WindowEventType::Quit && e.type != gfx::WindowEventType::KeyDown)
+                continue;
+            if (run.replay && e.type == gfx::WindowEventType::KeyDown) {
+                if (e.key == Key::F11 && !e.repeat) window->toggleFullscreen();
+                if (e.key == Key::Escape) return 0;
+                continue;
+            }
             switch (e.type) {
                 case gfx::WindowEventType::Quit:
                     return 0;
@@ -102,8 +112,15 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
         float dt = static_cast<float>(static_cast<double>(now - last) / ticksPerSecond);
         last = now;
         if (run.fixedClock) dt = 1.0f / 60.0f;
-        adverts.beforeFrame(std::clamp(dt, 0.0f, 0.25f));
-        engine.frame(std::clamp(dt, 0.0f, 0.25f));
+        if (run.replay) {
+            const auto recorded = run.replay->next(engine);
+            if (!recorded) break;
+            engine.frame(*recorded);
+            run.replay->frameDone(engine);
+        } else {
+            adverts.beforeFrame(std::clamp(dt, 0.0f, 0.25f));
+            engine.frame(std::clamp(dt, 0.0f, 0.25f));
+        }
         if (engine.app().quitRequested() || !engine.scene()) break;
         if (qualityLevel() != applied) {
             applied = qualityLevel();

@@ -8,12 +8,14 @@ namespace ts {
 
 class Engine;
 class InputScriptPlayer;
+class ReplayPlayer;
 
 struct WindowRun {
     long long frames = -1;             // -1: until the window closes or the game quits
     std::filesystem::path screenshot;  // written after the last frame when set
     bool fixedClock = false;           // 1/60 s frames instead of the real clock (screenshots, scripts)
     InputScriptPlayer* script = nullptr;
+    ReplayPlayer* replay = nullptr;  // plays its frames, at their lengths, instead of the window's input
     int width = 1280, height = 720;  // the window's size in pixels
     bool fullscreen = false;         // fills the screen; F11 still toggles it
 };

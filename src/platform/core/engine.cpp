@@ -63,6 +63,7 @@ Scene& Engine::setScene(std::unique_ptr<Scene> scene) {
     scene_ = std::move(scene);
     accumulator_ = 0.0;
     paused_ = false;
+    for (auto& h : sceneStartHooks_) h(*scene_);
     scene_->start();
     return *scene_;
 }
@@ -92,6 +93,7 @@ std::shared_ptr<SceneLoadJob> Engine::LoadSceneAsync(const std::string& name) {
 
 void Engine::frame(float realSeconds) {
     realSeconds = std::max(realSeconds, 0.0f);
+    inFrame_ = true;
     Time& t = time_;
     t.frameCount++;
     t.unscaledDeltaTime = realSeconds;
@@ -133,6 +135,7 @@ void Engine::frame(float realSeconds) {
     audio_.advance(realSeconds);
     input_.endFrame();
     applySceneChange();
+    inFrame_ = false;
 }
 
 void Engine::runFrames(int count, float realSeconds) {

@@ -82,6 +82,12 @@ class Engine {
     // Called between the physics steps and the frame tick, after input has reached the UI.
     void addInputHook(std::function<void()> hook) { inputHooks_.push_back(std::move(hook)); }
 
+    // Called with each new scene just before it starts (before its Awake), e.g. to note the state
+    // a replay of it starts from.
+    void addSceneStartHook(std::function<void(Scene&)> hook) { sceneStartHooks_.push_back(std::move(hook)); }
+    // True while frame() runs: what is fed to the input then comes from the game itself.
+    bool inFrame() const { return inFrame_; }
+
     int fixedStepsLastFrame() const { return fixedStepsLastFrame_; }
 
   private:
@@ -102,6 +108,8 @@ class Engine {
     int fixedStepsLastFrame_ = 0;
     std::vector<std::function<void()>> frameEndHooks_;
     std::vector<std::function<void()>> inputHooks_;
+    std::vector<std::function<void(Scene&)>> sceneStartHooks_;
+    bool inFrame_ = false;
 };
 
 }  // namespace ts

@@ -74,6 +74,9 @@ class Component : public Handled {
     template <class T>
     T* GetComponent() const;
 
+    // Its Start has run (it has been through a frame since it was added).
+    bool hasStarted() const { return started_; }
+
   private:
     friend class SceneObject;
     friend class Scene;

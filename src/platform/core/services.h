@@ -1,6 +1,7 @@
 #pragma once
 // Small platform services: random numbers and the application's outside effects. Headless runs log
 // the outside effects instead of performing them.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,6 +19,11 @@ class Random {
     float range(float minInclusive, float maxInclusive);
     float value();  // 0..1 inclusive
     uint32_t next();
+    // The whole generator, to start a replay where the run started.
+    std::array<uint32_t, 4> state() const { return {s_[0], s_[1], s_[2], s_[3]}; }
+    void setState(const std::array<uint32_t, 4>& s) {
+        for (int i = 0; i < 4; ++i) s_[i] = s[static_cast<size_t>(i)];
+    }
 
   private:
     uint32_t s_[4];

@@ -27,12 +27,14 @@ void Input::setHeld(Key k) {
 }
 
 void Input::keyDown(Key k) {
+    Tapped t(*this, {InputRecord::KeyDown, static_cast<std::uint8_t>(k)});
     if (!kbHeld_[idx(k)]) kbDown_[idx(k)] = true;
     kbHeld_[idx(k)] = true;
     setHeld(k);
 }
 
 void Input::keyUp(Key k) {
+    Tapped t(*this, {InputRecord::KeyUp, static_cast<std::uint8_t>(k)});
     kbHeld_[idx(k)] = false;
     setHeld(k);
 }
@@ -49,6 +51,7 @@ void Input::takeQueuedPointerEvents() {
 }
 
 void Input::pointer(PointerEvent e) {
+    Tapped t(*this, {InputRecord::Pointer, static_cast<std::uint8_t>(e.type), e.id, {e.position, 0.0f}});
     queued_.push_back(e);
     if (e.id < 0 || e.id >= static_cast<int>(pointers_.size())) return;
     auto& p = pointers_[static_cast<size_t>(e.id)];
@@ -78,6 +81,7 @@ glm::vec3 Input::tilt() const {
 // ---- gamepad ------------------------------------------------------------------------------------
 
 void Input::padConnect() {
+    Tapped t(*this, {InputRecord::PadConnect});
     if (padConnected_) {
         // Another pad takes over: nothing the old one held stays held.
         for (size_t i = 0; i < padHeld_.size(); ++i)
@@ -90,6 +94,7 @@ void Input::padConnect() {
 }
 
 void Input::padDisconnect() {
+    Tapped t(*this, {InputRecord::PadDisconnect});
     if (!padConnected_) return;
     for (size_t i = 0; i < padHeld_.size(); ++i)
         if (padHeld_[i]) padUp(static_cast<PadButton>(i));
@@ -100,6 +105,7 @@ void Input::padDisconnect() {
 }
 
 void Input::padAxis(PadAxis a, float raw) {
+    Tapped t(*this, {InputRecord::PadAxis, static_cast<std::uint8_t>(a), 0, {raw, 0.0f, 0.0f}});
     if (!padConnected_ || a == PadAxis::Count || !std::isfinite(raw)) return;
     const bool trigger = a == PadAxis::LeftTrigger || a == PadAxis::RightTrigger;
     axes_[aidx(a)] = std::clamp(raw, trigger ? 0.0f : -1.0f, 1.0f);
@@ -107,6 +113,7 @@ void Input::padAxis(PadAxis a, float raw) {
 }
 
 void Input::padDown(PadButton b) {
+    Tapped t(*this, {InputRecord::PadDown, static_cast<std::uint8_t>(b)});
     if (!padConnected_ || b == PadButton::Count) return;
     if (!padHeld_[pidx(b)]) padDown_[pidx(b)] = true;
     padHeld_[pidx(b)] = true;
@@ -114,6 +121,7 @@ void Input::padDown(PadButton b) {
 }
 
 void Input::padUp(PadButton b) {
+    Tapped t(*this, {InputRecord::PadUp, static_cast<std::uint8_t>(b)});
     if (b == PadButton::Count) return;
     if (padHeld_[pidx(b)]) padUp_[pidx(b)] = true;
     padHeld_[pidx(b)] = false;
@@ -232,6 +240,97 @@ void Input::endFrame() {
         lastControl_[i] = padControlValue(static_cast<PadControl>(i));
     events_.clear();
     typed_.clear();
+}
+
+}  // namespace ts
+
+namespace ts {
+
+void Input::setTilt(glm::vec3 gravity) {
+    Tapped t(*this, {InputRecord::Tilt, 0, 0, gravity});
+    tilt_ = gravity;
+}
+
+void Input::typeText(const std::string& utf8) {
+    InputRecord r{InputRecord::Text};
+    r.text = utf8;
+    Tapped t(*this, r);
+    typed_ += utf8;
+}
+
+void Input::setScreenSize(glm::vec2 size) {
+    Tapped t(*this, {InputRecord::ScreenSize, 0, 0, {size, 0.0f}});
+    screen_ = size;
+}
+
+void Input::setTiltFromDevice(bool on) {
+    Tapped t(*this, {InputRecord::TiltFromDevice, static_cast<std::uint8_t>(on)});
+    tiltFromDevice_ = on;
+}
+
+void Input::apply(const InputRecord& r) {
+    switch (r.kind) {
+        case InputRecord::KeyDown:
+            if (r.code < static_cast<std::uint8_t>(Key::Count)) keyDown(static_cast<Key>(r.code));
+            break;
+        case InputRecord::KeyUp:
+            if (r.code < static_cast<std::uint8_t>(Key::Count)) keyUp(static_cast<Key>(r.code));
+            break;
+        case InputRecord::Pointer:
+            if (r.code <= PointerEvent::Up)
+                pointer({static_cast<PointerEvent::Type>(r.code), r.id, glm::vec2(r.value)});
+            break;
+        case InputRecord::Tilt:
+            setTilt(r.value);
+            break;
+        case InputRecord::Text:
+            typeText(r.text);
+            break;
+        case InputRecord::ScreenSize:
+            setScreenSize(glm::vec2(r.value));
+            break;
+        case InputRecord::PadConnect:
+            padConnect();
+            break;
+        case InputRecord::PadDisconnect:
+            padDisconnect();
+            break;
+        case InputRecord::PadAxis:
+            if (r.code < static_cast<std::uint8_t>(PadAxis::Count))
+                padAxis(static_cast<PadAxis>(r.code), r.value.x);
+            break;
+        case InputRecord::PadDown:
+            if (r.code < static_cast<std::uint8_t>(PadButton::Count)) padDown(static_cast<PadButton>(r.code));
+            break;
+        case InputRecord::PadUp:
+            if (r.code < static_cast<std::uint8_t>(PadButton::Count)) padUp(static_cast<PadButton>(r.code));
+            break;
+        case InputRecord::TiltFromDevice:
+            setTiltFromDevice(r.code != 0);
+            break;
+        case InputRecord::Count:
+            break;
+    }
+}
+
+std::vector<InputRecord> Input::restingState() const {
+    std::vector<InputRecord> out;
+    out.push_back({InputRecord::ScreenSize, 0, 0, {screen_, 0.0f}});
+    out.push_back({InputRecord::TiltFromDevice, static_cast<std::uint8_t>(tiltFromDevice_)});
+    out.push_back({InputRecord::Tilt, 0, 0, tilt_});
+    for (size_t i = 0; i < kbHeld_.size(); ++i)
+        if (kbHeld_[i]) out.push_back({InputRecord::KeyDown, static_cast<std::uint8_t>(i)});
+    if (padConnected_) {
+        out.push_back({InputRecord::PadConnect});
+        for (size_t i = 0; i < axes_.size(); ++i)
+            if (axes_[i] != 0.0f)
+                out.push_back({InputRecord::PadAxis, static_cast<std::uint8_t>(i), 0, {axes_[i], 0, 0}});
+        for (size_t i = 0; i < padHeld_.size(); ++i)
+            if (padHeld_[i]) out.push_back({InputRecord::PadDown, static_cast<std::uint8_t>(i)});
+    }
+    // A finger or button held through the scene change is left out: its down would reach the
+    // new scene as a fresh press.
+    return out;
 }
 
 }  // namespace ts

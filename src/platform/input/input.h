@@ -2,6 +2,8 @@
 // Input state of one frame: keys, pointers (mouse and touch), tilt, typed text and the gamepad. The
 // window (or a headless input script) feeds events before the frame; per-frame flags clear after it.
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
 #include <optional>
 #include <string>
@@ -24,6 +26,34 @@ struct SteeringFeel {
     float speed = 1.0f;  // how fast the wheels follow: scales the key ramp and the wheel's turn rate
 };
 
+// One thing fed to the input from outside the game (the window, a script), as a replay keeps it.
+struct InputRecord {
+    enum Kind : std::uint8_t {
+        KeyDown,
+        KeyUp,
+        Pointer,
+        Tilt,
+        Text,
+        ScreenSize,
+        PadConnect,
+        PadDisconnect,
+        PadAxis,
+        PadDown,
+        PadUp,
+        TiltFromDevice,
+        Count
+    } kind = KeyDown;
+    std::uint8_t code = 0;  // the key, pad button, pad axis or pointer event type
+    std::int32_t id = 0;    // the pointer
+    glm::vec3 value{0.0f};  // pointer position (x, y), tilt, axis value (x), screen size (x, y)
+    std::string text;
+
+    InputRecord() = default;
+    InputRecord(Kind k, std::uint8_t c = 0, std::int32_t i = 0, glm::vec3 v = glm::vec3(0.0f))
+        : kind(k), code(c), id(i), value(v) {}
+    bool operator==(const InputRecord&) const = default;
+};
+
 class Input {
   public:
     // Stick values closer to the centre than this read 0; the rest is rescaled to start from 0.
@@ -34,9 +64,9 @@ class Input {
     void keyDown(Key k);
     void keyUp(Key k);
     void pointer(PointerEvent e);
-    void setTilt(glm::vec3 gravity) { tilt_ = gravity; }
-    void typeText(const std::string& utf8) { typed_ += utf8; }
-    void setScreenSize(glm::vec2 size) { screen_ = size; }
+    void setTilt(glm::vec3 gravity);
+    void typeText(const std::string& utf8);
+    void setScreenSize(glm::vec2 size);
     // The pad that drives: a connect while one is connected is a switch to another pad, whose
     // state starts from rest. A disconnect lets go of everything the pad held.
     void padConnect();
@@ -95,7 +125,26 @@ class Input {
 
     void endFrame();
 
+    // Sees every feed call (not the calls those make themselves) while set; empty to stop.
+    void setTap(std::function<void(const InputRecord&)> tap) { tap_ = std::move(tap); }
+    // Feeds a record as the call it was made from.
+    void apply(const InputRecord& r);
+    // Records that bring a fresh input to what this one holds now (keys, pad, pointers, tilt,
+    // screen), to be applied and followed by endFrame().
+    std::vector<InputRecord> restingState() const;
+
   private:
+    // Hands the outermost feed call to the tap.
+    struct Tapped {
+        Tapped(Input& in, const InputRecord& r) : in_(in) {
+            if (in_.tap_ && in_.tapDepth_ == 0) in_.tap_(r);
+            ++in_.tapDepth_;
+        }
+        ~Tapped() { --in_.tapDepth_; }
+        Input& in_;
+    };
+    std::function<void(const InputRecord&)> tap_;
+    int tapDepth_ = 0;
     static size_t idx(Key k) { return static_cast<size_t>(k); }
     static size_t pidx(PadButton b) { return static_cast<size_t>(b); }
     static size_t aidx(PadAxis a) { return static_cast<size_t>(a); }
@@ -128,7 +177,7 @@ class Input {
 
   public:
     // When no device reports tilt, the TiltLeft/TiltRight keys lean the virtual device.
-    void setTiltFromDevice(bool on) { tiltFromDevice_ = on; }
+    void setTiltFromDevice(bool on);
 };
 
 }  // namespace ts
