@@ -13,6 +13,7 @@
 
 #include "app/components.h"
 #include "app/data_cli.h"
+#include "app/levels_sheet.h"
 #include "app/window_loop.h"
 #include "level/autopilot.h"
 #include "level/game_manager.h"
@@ -49,6 +50,7 @@ const char* kUsage = R"(Usage: tightspot [options]
        tightspot prefs list | get KEY | set KEY VALUE [--string] | reset
        tightspot vehicles dump [FILE] | write JSON FILE
        tightspot data check | expand SCENE | format [--check] FILE...
+       tightspot levels sheet --out DIR [--scene NAME] [--level N]
        tightspot <command> --help
 
 Plays Tight Spot. Without a display it runs headless. --data-dir and --seed may stand before or
@@ -395,6 +397,8 @@ int runTightSpot(const std::vector<std::string>& commandLine, std::ostream& out,
         if (args[0] == "data") return runDataCommand(rest, out, err);
         if (args[0] == "prefs") return runPrefsCommand(rest, out, err);
         if (args[0] == "vehicles") return runVehiclesCommand(rest, out, err);
+        if (args[0] == "levels" && !rest.empty() && rest[0] == "sheet")
+            return runLevelsSheet({rest.begin() + 1, rest.end()}, out, err);
     }
     Options o;
     o.seed = global.seed;
