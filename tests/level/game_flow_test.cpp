@@ -283,7 +283,7 @@ TEST_F(City, UnlockingFollowsTheStoredLevelAndCounter) {
         int level, unlocked, expected;
     };
     // Clearing the highest unlocked level opens one more; an earlier one, or the last level, none.
-    for (const Case c : {Case{3, 3, 4}, Case{2, 3, 3}, Case{15, 15, 15}, Case{1, 1, 2}}) {
+    for (const Case c : {Case{3, 3, 4}, Case{2, 3, 3}, Case{15, 15, 16}, Case{30, 30, 30}, Case{1, 1, 2}}) {
         SCOPED_TRACE(c.level);
         prefs().setInt("Level", c.level);
         prefs().setInt("UnlockedEasyLevels", c.unlocked);
@@ -302,7 +302,7 @@ TEST_F(City, StoredNumbersOutsideTheListsPlayTheFirstLevelAndVehicle) {
     EXPECT_EQ(gm->levelNo, 1);
     EXPECT_EQ(gm->vehicleNo, 1);
     EXPECT_EQ(prefs().getInt("Level", 0), 99);  // the key is not rewritten
-    EXPECT_EQ(log.count("Stored level 99 is not in this scene (1 to 15); playing level 1"), 1);
+    EXPECT_EQ(log.count("Stored level 99 is not in this scene (1 to 30); playing level 1"), 1);
     EXPECT_EQ(log.count("Stored vehicle -3 is not in this scene (1 to 8); playing vehicle 1"), 1);
 }
 
@@ -361,12 +361,14 @@ TEST_F(City, NextRaisesTheStoredLevelUpToTheLastOneAndAfterItGoesToTheHub) {
     struct Case {
         int stored, expected, played;  // played 0: the hub, after the last level
     };
-    // The city has fifteen levels; a stored number already outside the list is not pushed further.
-    for (const Case c : {Case{3, 4, 4}, Case{9, 10, 10}, Case{15, 15, 0}, Case{99, 99, 1}}) {
+    // The city has thirty levels, and its level 20 leads back to the hub too; a stored number
+    // already outside the list is not pushed further.
+    for (const Case c : {Case{3, 4, 4}, Case{9, 10, 10}, Case{15, 16, 16}, Case{20, 21, 0}, Case{29, 30, 30},
+                         Case{30, 30, 0}, Case{99, 99, 1}}) {
         SCOPED_TRACE(c.stored);
         prefs().setInt("Level", c.stored);
         start();
-        ASSERT_EQ(gm->Levels.size(), 15u);
+        ASSERT_EQ(gm->Levels.size(), 30u);
         gm->Next();
         EXPECT_EQ(prefs().getInt("Level", 0), c.expected);
         engine.frame(kFrame);  // the next scene is loaded
