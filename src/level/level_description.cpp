@@ -6,6 +6,7 @@
 
 #include "level/level_reader.h"
 #include "level/world_kit.h"
+#include "level/world_sites.h"
 #include "mechanisms/lifts.h"
 #include "mechanisms/scenery_levels.h"
 #include "platform/data/scene_loader.h"
@@ -33,7 +34,7 @@ const std::set<std::string> kLevelKeys = {
 // The fields each obstacle type takes; "comment" and "type" go with every one.
 const std::map<std::string, std::set<std::string>> kObstacleKinds = {
     {"cone", {"at"}},
-    {"car", {"at", "color"}},
+    {"car", {"at", "color", "shape"}},
     {"wall", {"from", "to", "height", "thick", "color"}},
     {"box", {"at", "size", "heading", "color"}},
     {"hurdle", {"at", "shape"}},
@@ -689,8 +690,12 @@ Json obstacle(Reader& r, LevelParts& level, size_t index) {
                       mesh("Cylinder", "Cone Orange")}}});
     }
     if (type == "car") {
-        if (!r.place("at", p, true)) return Json::array();
-        return one(parkedCar(p, colour.is_null() ? Json("Parked Blue") : colour));
+        const bool placed = r.place("at", p, true);
+        // Without a shape, the plain box car the first levels were measured against.
+        const std::string shape = r.has("shape") ? r.choice("shape", "", level::parkedShapes()) : "";
+        if (!placed) return Json::array();
+        const Json paint = colour.is_null() ? Json("Parked Blue") : colour;
+        return one(shape.empty() ? parkedCar(p, paint) : level::parkedBody(p, shape, paint));
     }
     if (type == "box") {
         if (!r.place("at", p, true)) return Json::array();
