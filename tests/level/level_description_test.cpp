@@ -88,7 +88,7 @@ TEST(LevelSection, AnEntryThatDisagreesWithTheSceneIsRefused) {
          "city.json: levels: One: obstacles[0]: unknown obstacle type \"lava\" (barrier, box, car, coin, "
          "cone, "
          "drop, elevator, finish, forklift, hurdle, lift, light, mine, moveable, pass, traffic, turntable, "
-         "wall, water, windmill)"},
+         "wall, water, windmill"},
         {"an obstacle without a type", withObstacle(R"({"at": [0, 0]})"), "",
          "city.json: levels: One: obstacles[0]: no \"type\""},
         {"a field its type does not take", withObstacle(R"({"type": "coin", "at": [0, 0], "width": 3})"), "",
