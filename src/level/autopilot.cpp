@@ -89,6 +89,13 @@ std::vector<std::pair<SceneObject*, Animator*>> trafficCars(Scene& scene) {
     return out;
 }
 
+// Whether `o` is part of a level's dressing (world_dress.h).
+bool dressing(const SceneObject& o) {
+    for (const SceneObject* p = o.parent(); p; p = p->parent())
+        if (p->name() == "Dressing") return true;
+    return false;
+}
+
 // What stands between `floor` and `floor + height` (a deck's obstacles are those at its height). A
 // forklift's load rides on its tines and is no obstacle to it.
 std::vector<Footprint> footprints(Scene& scene, SceneObject& car, float floor, float height, bool carrying) {
@@ -102,6 +109,9 @@ std::vector<Footprint> footprints(Scene& scene, SceneObject& car, float floor, f
         // A barrier's arm is timed while driving, not driven round; of the triggers only the
         // fail volumes are in the way.
         if (o.CompareTag("barrier")) continue;
+        // The dressing stands outside the level's grown bounds by construction: planning round it
+        // would only cost time, and change nothing of the way in.
+        if (dressing(o)) continue;
         const bool fail = c->isTrigger && o.CompareTag("GameOver");
         if (c->isTrigger && !fail) continue;
         const glm::vec3 s = glm::abs(o.lossyScale());

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "level/level_reader.h"
+#include "level/world_dress.h"
 #include "level/world_kit.h"
 #include "level/world_sites.h"
 #include "mechanisms/lifts.h"
@@ -26,11 +27,12 @@ constexpr float kSlotOffset = 1.8f;    // the car's sensors sit this far ahead o
 constexpr float kBarrierLift = 88.0f;  // degrees the arm rises: near upright, clear of a bus
 constexpr float kBarrierSwing = 1.2f;  // seconds the arm takes to rise or fall
 
-const std::set<std::string> kSectionKeys = {"comment", "gameManager", "parkingBar", "taskCard", "levels"};
+const std::set<std::string> kSectionKeys = {"comment",  "gameManager", "parkingBar",
+                                            "taskCard", "levels",      "dress"};
 const std::set<std::string> kLevelKeys = {
-    "comment", "name",  "id",        "levelNo",   "task",      "time",    "earning",
-    "health",  "spawn", "bay",       "obstacles", "extra",     "sky",     "ground",
-    "weather", "intro", "playDelay", "bayWidth",  "bayLength", "vehicle", "bayHeight"};
+    "comment",   "name",     "id",        "levelNo", "task",      "time",   "earning", "health",
+    "spawn",     "bay",      "obstacles", "extra",   "sky",       "ground", "weather", "intro",
+    "playDelay", "bayWidth", "bayLength", "vehicle", "bayHeight", "dress"};
 // The fields each obstacle type takes; "comment" and "type" go with every one.
 const std::map<std::string, std::set<std::string>> kObstacleKinds = {
     {"cone", {"at"}},
@@ -794,6 +796,7 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
     const std::string gm = top.text("gameManager", "");
     const std::string bar = top.text("parkingBar", "");
     const std::string card = top.text("taskCard", "");
+    const std::string dressing = top.choice("dress", "none", level::dressKinds());
     const Json& levels = section["levels"];
     Json levelIds = Json::array(), intros = Json::array(), looks = Json::array();
     Json introObjects = Json::array();
@@ -857,6 +860,8 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
                     for (auto& made : obstacle(o, parts, k)) kids.push_back(std::move(made));
                 }
         }
+        if (const std::string dress = r.choice("dress", dressing, level::dressKinds()); dress != "none")
+            kids.push_back(level::dressLevel(dress, id, l, errors));
         forklifts.insert(forklifts.end(), parts.forklifts.begin(), parts.forklifts.end());
         // A bay may stand on a deck of the level's lifts, at that deck's height.
         if (const float height = r.number("bayHeight", 0.0f, 0.0f, 30.0f); hasBay && height > 0.0f) {

@@ -493,9 +493,9 @@ TEST(LevelData, LevelsWithoutASpawnPointOrABayAreRefusedByName) {
     ASSERT_EQ(noBay.errors.size(), 1u);
     EXPECT_EQ(noBay.errors[0], "city.json: levels: Level 8: no bay or finish line");
     auto badObstacle = load(
-        R"({"name": "Level 9", "id": "l9", "spawn": [0, 0], "bay": [0, 9], "obstacles": [{"type": "tree", "at": [1, 1]}]})");
+        R"({"name": "Level 9", "id": "l9", "spawn": [0, 0], "bay": [0, 9], "obstacles": [{"type": "lava", "at": [1, 1]}]})");
     ASSERT_EQ(badObstacle.errors.size(), 1u);
-    EXPECT_NE(badObstacle.errors[0].find("Level 9: obstacles[0]: unknown obstacle type \"tree\""),
+    EXPECT_NE(badObstacle.errors[0].find("Level 9: obstacles[0]: unknown obstacle type \"lava\""),
               std::string::npos);
     // A level object written by hand without its LevelManager is refused by the game manager.
     auto r = buildScene(Json::parse(R"({"objects": [{"name": "Level 1", "id": "l1", "active": false},

@@ -16,7 +16,7 @@ TextureId GameResources::texture(const std::string& name) {
     std::error_code ec;
     if (safe && !std::filesystem::exists(file, ec))
         if (const auto picture = builtInPicture(name))
-            id = r_.createTexture(picture->width, picture->height, picture->rgba.data(), true, false);
+            id = r_.createTexture(picture->width, picture->height, picture->rgba.data(), true, picture->tiles);
     if (!id) id = r_.loadTexture(file);
     textures_.emplace(name, id);
     return id;

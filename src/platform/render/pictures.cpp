@@ -88,7 +88,7 @@ std::optional<Picture> builtInPicture(const std::string& name) {
     if (name == "arrow_right.png") return draw([](glm::vec2 p) { return leftArrow({-p.x, p.y}); });
     if (name == "pedal_gas.png") return draw([](glm::vec2 p) { return pedal(p, {58, 118}, 5); });
     if (name == "pedal_brake.png") return draw([](glm::vec2 p) { return pedal(p, {100, 76}, 3); });
-    return std::nullopt;
+    return worldPicture(name);
 }
 
 }  // namespace ts::gfx
