@@ -46,6 +46,7 @@ struct Sites : ::testing::Test {
                              {"id", "sites"},
                              {"spawn", spawn},
                              {"bay", {40, 40}},
+                             {"dress", "none"},  // only the pieces under test
                              {"obstacles", std::move(obstacles)}}});
     }
     // `spawnHeight` lifts the spawn point off the ground, onto a floor above it.
