@@ -14,6 +14,7 @@
 #include "app/components.h"
 #include "app/data_cli.h"
 #include "app/levels_sheet.h"
+#include "app/levels_cli.h"
 #include "app/window_loop.h"
 #include "level/autopilot.h"
 #include "level/game_manager.h"
@@ -50,6 +51,7 @@ const char* kUsage = R"(Usage: tightspot [options]
        tightspot prefs list | get KEY | set KEY VALUE [--string] | reset
        tightspot vehicles dump [FILE] | write JSON FILE
        tightspot data check | expand SCENE | format [--check] FILE...
+       tightspot levels par [--scene NAME] [--write]
        tightspot levels sheet --out DIR [--scene NAME] [--level N]
        tightspot <command> --help
 
@@ -395,10 +397,11 @@ int runTightSpot(const std::vector<std::string>& commandLine, std::ostream& out,
     if (!args.empty()) {
         const std::vector<std::string> rest(args.begin() + 1, args.end());
         if (args[0] == "data") return runDataCommand(rest, out, err);
-        if (args[0] == "prefs") return runPrefsCommand(rest, out, err);
-        if (args[0] == "vehicles") return runVehiclesCommand(rest, out, err);
         if (args[0] == "levels" && !rest.empty() && rest[0] == "sheet")
             return runLevelsSheet({rest.begin() + 1, rest.end()}, out, err);
+        if (args[0] == "levels") return runLevelsCommand(rest, out, err);
+        if (args[0] == "prefs") return runPrefsCommand(rest, out, err);
+        if (args[0] == "vehicles") return runVehiclesCommand(rest, out, err);
     }
     Options o;
     o.seed = global.seed;

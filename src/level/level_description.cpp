@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "level/level_checks.h"
 #include "level/level_reader.h"
 #include "level/world_dress.h"
 #include "level/world_kit.h"
@@ -32,7 +33,7 @@ const std::set<std::string> kSectionKeys = {"comment",  "gameManager", "parkingB
 const std::set<std::string> kLevelKeys = {
     "comment",   "name",     "id",        "levelNo", "task",      "time",   "earning", "health",
     "spawn",     "bay",      "obstacles", "extra",   "sky",       "ground", "weather", "intro",
-    "playDelay", "bayWidth", "bayLength", "vehicle", "bayHeight", "dress"};
+    "playDelay", "bayWidth", "bayLength", "vehicle", "bayHeight", "dress", "par"};
 // The fields each obstacle type takes; "comment" and "type" go with every one.
 const std::map<std::string, std::set<std::string>> kObstacleKinds = {
     {"cone", {"at"}},
@@ -830,6 +831,7 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
         const float time = r.number("time", 120.0f, 1.0f, 3600.0f);
         const int earning = r.whole("earning", 100, 0, 1000000);
         const int health = r.whole("health", 3, 1, 99);
+        const int par = r.whole("par", 0, 1, 3600);  // the autopilot's time; 0 when not measured
         const std::string task =
             r.text("task", hasBay ? "Park in the marked bay" : "Drive across the finish line");
         // No narrower than the slots nor shorter than the span between them: the lines never mark
@@ -892,6 +894,7 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
                         {"levelTotalTime", time},      {"levelClearEarning", earning},
                         {"playerTotalHealth", health}};
         if (!vehicle.empty()) manager["levelVehicle"] = "fleet/" + vehicle;
+        if (par > 0) manager["parTime"] = par;
         Json components = Json::array({manager});  // {manager} alone is a copy under clang
         if (!card.empty())
             components.push_back({{"type", "TaskManager"}, {"taskDialogue", card}, {"taskList", {target}}});
@@ -903,6 +906,8 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
             else
                 for (auto& e : l["extra"]) level["children"].push_back(e);
         }
+        // Nothing solid may stand in the bay or where the car appears, whatever made it.
+        level::checkRoom(level, spawn, hasBay ? std::optional(bay) : std::nullopt, baySize, r);
         objects.push_back(std::move(level));
         levelIds.push_back(id);
         looks.push_back(look);

@@ -85,7 +85,8 @@ void registerLevelManagerComponents() {
         .field("levelTotalTime", &LevelManager::levelTotalTime)
         .field("levelClearEarning", &LevelManager::levelClearEarning)
         .field("playerTotalHealth", &LevelManager::playerTotalHealth)
-        .field("levelVehicle", &LevelManager::levelVehicle);
+        .field("levelVehicle", &LevelManager::levelVehicle)
+        .field("parTime", &LevelManager::parTime);
     reg.add<UIManager>("UIManager")
         .field("TimeText", &UIManager::TimeText)
         .field("currentHealthText", &UIManager::currentHealthText)

@@ -20,6 +20,7 @@ class LevelManager : public Component {
     int playerCurrentHealth = 0;
     int playerTotalHealth = 0;
     Ref<SceneObject> levelVehicle;  // the vehicle this level is driven in, whatever the player chose
+    int parTime = 0;  // whole seconds the autopilot takes, as the results count them; 0: not measured
 
     void Start() override { playerCurrentHealth = playerTotalHealth; }
 };

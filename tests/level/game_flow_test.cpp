@@ -2,10 +2,12 @@
 // and the results pay and unlock exactly once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "app/components.h"
+#include "app/levels_cli.h"
 #include "controls/vehicle_hits.h"
 #include "level/autopilot.h"
 #include "level/game_manager.h"
@@ -100,35 +102,47 @@ TEST_F(City, TheAutopilotParksLevelOneAndTheResultsPayAndUnlock) {
 }
 
 // Every level shipped in every mode's scene must be winnable with the player's own inputs: the
-// autopilot proves it.
-struct EveryLevel : City, ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+// autopilot proves it. One test a level, read from the scene files, so a new level gets its own and
+// the levels run side by side.
+struct EveryLevel : ::testing::TestWithParam<ShippedLevel> {
+    void SetUp() override {
+        registerAllComponents();
+        installPrefs(PreferenceStore::openInMemory());
+    }
+    void TearDown() override { installPrefs(nullptr); }
+};
 
-// One play scene a test, so the three run side by side.
-TEST_P(EveryLevel, TheAutopilotParksEveryShippedLevelWithoutAHit) {
-    const auto& [scene, mode] = GetParam();
-    prefs().setString("Mode", mode);
-    prefs().setInt("Level", 1);
-    start(false, scene);
-    const int levels = static_cast<int>(gm->Levels.size());
-    EXPECT_GE(levels, 2) << scene;
-    for (int level = 1; level <= levels; ++level) {
-        SCOPED_TRACE(std::string(scene) + " level " + std::to_string(level));
-        prefs().setInt("Level", level);
-        start(true, scene);
-        run(90.0f);
-        ASSERT_TRUE(gm->ended());
-        EXPECT_EQ(gm->levelManager->levelStatus, LevelStatus::Complete);
-        EXPECT_TRUE(gm->MainCame->activeInHierarchy()) << "driven without the driving camera";
-        EXPECT_EQ(gm->vehicle->GetComponent<Vehicle>()->count, 0) << "bumped into something";
-        EXPECT_GT(gm->time, 0.0f);
+TEST_P(EveryLevel, TheAutopilotParksItWithoutAHitWithinItsTime) {
+    const ShippedLevel& level = GetParam();
+    JsonSceneSource source(gameDataFolder() / "scenes");
+    Engine engine;
+    const LevelRun run = playLevelWithAutopilot(engine, source, level);
+    ASSERT_TRUE(run.loaded) << run.error;
+    ASSERT_TRUE(run.ended) << "still playing after its time";
+    EXPECT_EQ(run.status, LevelStatus::Complete) << describe(run);
+    EXPECT_TRUE(run.drivenWithDrivingCamera) << "driven without the driving camera";
+    EXPECT_EQ(run.bumps, 0) << "bumped into something";
+    EXPECT_GT(run.time, 0);
+    EXPECT_LE(run.time, run.limit);
+    if (run.par > 0) {
+        EXPECT_NEAR(run.time, run.par, 1) << "the autopilot's time left its par; if that is meant, run "
+                                             "`tightspot levels par --scene \""
+                                          << level.scene << "\" --write`";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayScenes, EveryLevel,
-                         ::testing::Values(std::pair{"Game Play City", "CityMode"},
-                                           std::pair{"Game Play village", "Villagemode"},
-                                           std::pair{"Game Play Town", "Twonmode"}),
-                         [](const auto& info) { return std::string(info.param.second); });
+                         ::testing::ValuesIn(shippedLevels((gameDataFolder() / "scenes").string())),
+                         [](const auto& info) {
+                             return info.param.mode + "_" + std::to_string(info.param.level);
+                         });
+
+TEST(ShippedLevels, EveryPlaySceneHasLevels) {
+    const auto levels = shippedLevels((gameDataFolder() / "scenes").string());
+    for (const char* scene : {"Game Play City", "Game Play village", "Game Play Town"})
+        EXPECT_GE(std::count_if(levels.begin(), levels.end(), [&](auto& l) { return l.scene == scene; }), 2)
+            << scene;
+}
 
 // The narrow bay of level 9 is the car's width and 30 cm: a player on the keyboard parks it with
 // short taps of the arrows (city_level9_narrow_bay.txt steers past the crate and lines up).

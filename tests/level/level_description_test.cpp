@@ -36,7 +36,8 @@ SceneLoadResult load(const std::string& levels, const std::string& gmFields = ""
 TEST(LevelSection, FillsTheGameManagersListsInOrder) {
     auto r = load(R"({"name": "One", "id": "one", "spawn": [0, -10], "bay": [0, 10], "intro": true,
                       "sky": "night", "ground": "paving", "weather": "snow", "playDelay": 3},
-                     {"name": "Two", "id": "two", "spawn": [0, -10], "bay": [5, 10, 90], "time": 45, "earning": 250})");
+                     {"name": "Two", "id": "two", "spawn": [0, -10], "bay": [5, 10, 90], "time": 45, "par": 31,
+                      "earning": 250})");
     ASSERT_TRUE(r.errors.empty()) << r.message();
     Scene& s = *r.scene;
     auto* gm = s.find("/Game Manager")->GetComponent<GameManager>();
@@ -60,6 +61,8 @@ TEST(LevelSection, FillsTheGameManagersListsInOrder) {
     EXPECT_EQ(two->levelNo, 2);
     EXPECT_FLOAT_EQ(two->levelTotalTime, 45.0f);
     EXPECT_EQ(two->levelClearEarning, 250);
+    EXPECT_EQ(two->parTime, 31);
+    EXPECT_EQ(s.findIncludingInactive("One")->GetComponent<LevelManager>()->parTime, 0);  // not measured
 }
 
 TEST(LevelSection, AnEntryThatDisagreesWithTheSceneIsRefused) {
@@ -131,6 +134,10 @@ TEST(LevelSection, AnEntryThatDisagreesWithTheSceneIsRefused) {
         {"a bay length that is no number",
          R"({"name": "One", "id": "one", "spawn": [0, -10], "bay": [0, 10], "bayLength": "long"})", "",
          "city.json: levels: One: \"bayLength\" must be a number from 3.6 to 30"},
+        {"a par of no time", R"({"name": "One", "id": "one", "spawn": [0, -10], "bay": [0, 10], "par": 0})",
+         "", "city.json: levels: One: \"par\" must be a whole number from 1 to 3600"},
+        {"a box in the bay", withObstacle(R"({"type": "box", "at": [0, 10]})"), "",
+         "city.json: levels: One: the bay overlaps the solid \"Box\" at [0, 10]"},
         {"an intro field that does not exist",
          R"({"name": "One", "id": "one", "spawn": [0, -10], "bay": [0, 10], "intro": {"radius": 3}})", "",
          "city.json: levels: One: unknown intro field \"radius\""},

@@ -364,8 +364,9 @@ TEST_F(Lifts, ALevelsElevatorRisesFromTheGroundToItsDeck) {
 }
 
 TEST_F(Lifts, ALiftOrElevatorEntryThatCannotWorkIsRefused) {
+    // The bay beyond the decks, so that a lift built despite its fault does not stand over it.
     const auto level = [](const std::string& obstacle, const std::string& more = "") {
-        return R"({"name": "One", "id": "one", "spawn": [0, -10], "bay": [0, 10])" + more +
+        return R"({"name": "One", "id": "one", "spawn": [0, -10], "bay": [0, 20])" + more +
                R"(, "obstacles": [)" + obstacle + "]}";
     };
     struct Case {
