@@ -51,6 +51,7 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
     const Scene* warmedScene = nullptr;
     std::optional<QualityLevel> warmedQuality;
     AdOverlay adverts(engine);
+    bool showColliders = false;  // F3: every collider's true shape over the frame
     for (long long frame = 0; run.frames < 0 || frame < run.frames; ++frame) {
         for (const gfx::WindowEvent& e : window->pollEvents()) {
             // A replay brings its own input; the window only closes or goes full screen.
@@ -108,6 +109,8 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
             }
         }
         if (run.script) run.script->feed(engine);
+        // Read from the input rather than the event, so that a script's "tap F3" shows it too.
+        if (input.keyboardKeyDown(Key::F3)) showColliders = !showColliders;
         const Uint64 now = SDL_GetPerformanceCounter();
         float dt = static_cast<float>(static_cast<double>(now - last) / ticksPerSecond);
         last = now;
@@ -134,6 +137,7 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
             renderer->warmUp(list, w, h);
         }
         buildRenderList(*engine.scene(), {static_cast<float>(w), static_cast<float>(h)}, resources, list);
+        if (showColliders) addColliderOverlays(*engine.scene(), list);
         adverts.draw(list, {static_cast<float>(w), static_cast<float>(h)}, resources);
         renderer->render(list, w, h);
         if (!run.screenshot.empty() && frame + 1 == run.frames) {

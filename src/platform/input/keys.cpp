@@ -5,13 +5,13 @@
 namespace ts {
 namespace {
 constexpr std::array<std::string_view, static_cast<int>(Key::Count)> kNames = {
-    "Unknown", "Return",    "Escape",     "Left",      "Right",     "Up",        "Down",    "Space",
-    "W",       "A",         "S",          "D",         "Q",         "E",         "R",       "H",
-    "C",       "P",         "TiltLeft",   "TiltRight", "F11",       "Backspace", "B",       "F",
-    "G",       "I",         "J",          "K",         "L",         "M",         "N",       "O",
-    "T",       "U",         "V",          "X",         "Y",         "Z",         "0",       "1",
-    "2",       "3",         "4",          "5",         "6",         "7",         "8",       "9",
-    "Tab",     "LeftShift", "RightShift", "LeftCtrl",  "RightCtrl", "LeftAlt",   "RightAlt"};
+    "Unknown", "Return",    "Escape",     "Left",      "Right",     "Up",        "Down",     "Space",
+    "W",       "A",         "S",          "D",         "Q",         "E",         "R",        "H",
+    "C",       "P",         "TiltLeft",   "TiltRight", "F11",       "Backspace", "B",        "F",
+    "G",       "I",         "J",          "K",         "L",         "M",         "N",        "O",
+    "T",       "U",         "V",          "X",         "Y",         "Z",         "0",        "1",
+    "2",       "3",         "4",          "5",         "6",         "7",         "8",        "9",
+    "Tab",     "LeftShift", "RightShift", "LeftCtrl",  "RightCtrl", "LeftAlt",   "RightAlt", "F3"};
 
 // clang-format off
 constexpr std::array<std::string_view, static_cast<int>(PadButton::Count)> kButtons = {

@@ -63,6 +63,7 @@ enum class Key {
     RightCtrl,
     LeftAlt,
     RightAlt,
+    F3,  // the collider view
     Count
 };
 

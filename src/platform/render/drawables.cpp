@@ -101,6 +101,11 @@ void registerRenderComponents() {
         .field("ambientSky", &Light::ambientSky)
         .field("ambientGround", &Light::ambientGround)
         .field("ambientIntensity", &Light::ambientIntensity);
+    reg.add<LampLight>("LampLight")
+        .field("color", &LampLight::color)
+        .field("intensity", &LampLight::intensity)
+        .field("range", &LampLight::range)
+        .field("nightOnly", &LampLight::nightOnly);
     reg.add<Environment>("Environment")
         .field("sky", &Environment::sky)
         .field("zenith", &Environment::zenith)

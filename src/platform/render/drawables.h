@@ -52,6 +52,17 @@ class Light : public Component {
     float ambientIntensity = 0.55f;
 };
 
+// A lamp's light, at its object's position. The defaults suit a street lamp's head 6 m up: a warm
+// white pool some 8 m across on the ground. Only the nearest few lamps to the camera target light
+// a frame (docs/renderer.md).
+class LampLight : public Component {
+  public:
+    Color color{1.0f, 0.8f, 0.55f, 1.0f};
+    float intensity = 1.6f;
+    float range = 12.0f;    // metres; nothing beyond it is lit
+    bool nightOnly = true;  // shines only while the scene's sky is Night
+};
+
 enum class SkyKind { Gradient = 0, Day = 1, Night = 2 };
 
 // Sky and fog of the scene; the weather changes these at run time.

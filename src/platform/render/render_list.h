@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/render/particles.h"
 #include "platform/ui/font.h"
@@ -59,6 +60,31 @@ enum class SkyKind {
     Gradient,  // three colours from zenith to nadir
     Day,       // gradient with a sun glow and soft procedural clouds
     Night,     // dark gradient, stars and a moon
+};
+
+// A lamp: lights what is near it, fading smoothly to nothing at `range`; it casts no shadows. Like
+// the sun it is worked out per vertex.
+struct PointLight {
+    glm::vec3 position{0};
+    glm::vec3 colour{1};  // sRGB
+    float intensity = 1;
+    float range = 12;  // metres
+};
+// The most lamps a frame lights with; the quality in force may use fewer (QualitySettings::lamps).
+inline constexpr int kMaxPointLights = 8;
+
+enum class ColliderShape { Box, Sphere, Capsule, Wheel, Mesh };
+
+// A collider's true shape in the world, drawn as wires over the frame by the collider view.
+struct ColliderOverlay {
+    ColliderShape shape = ColliderShape::Box;
+    glm::vec3 centre{0};
+    glm::quat rotation{1, 0, 0, 0};
+    // Box: full extents. Sphere: radius in x. Capsule: radius x, height y end to end along its Y.
+    // Wheel: radius x, axle along its X. Mesh: unused.
+    glm::vec3 size{1};
+    bool trigger = false;
+    std::vector<glm::vec3> triangles;  // Mesh: world corners, three a triangle
 };
 
 struct Sky {
@@ -150,10 +176,12 @@ struct RenderList {
     Sky sky;
     Fog fog;
     std::vector<DrawItem> items;
+    std::vector<PointLight> lights;  // nearest the camera target first, at most kMaxPointLights
     std::vector<WorldSprite> sprites;
     std::vector<ParticleDraw> particles;
-    std::vector<CameraView> views;  // drawn first, each into its own target
-    std::vector<UiItem> ui;         // drawn over the 3D frame in this order
+    std::vector<CameraView> views;           // drawn first, each into its own target
+    std::vector<UiItem> ui;                  // drawn over the 3D frame in this order
+    std::vector<ColliderOverlay> colliders;  // the collider view, over the 3D frame and under the UI
 
     // Back to an empty list that keeps its storage, so a list filled every frame stops allocating
     // once it has seen its largest frame.
@@ -163,10 +191,12 @@ struct RenderList {
         sky = {};
         fog = {};
         items.clear();
+        lights.clear();
         sprites.clear();
         particles.clear();
         views.clear();
         ui.clear();
+        colliders.clear();
     }
 };
 

@@ -3,11 +3,14 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
+#include <glm/gtc/matrix_access.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -29,13 +32,14 @@ namespace ts::gfx {
 QualitySettings qualitySettings(Quality q) {
     switch (q) {
         case Quality::Low:
-            return {0, 0, 0.75f, 0.5f, false};
+            // Lamps are per vertex and cheap, but the nearest four are all a driver looks at.
+            return {0, 0, 0.75f, 0.5f, false, 4};
         case Quality::Medium:
-            return {1024, 1, 1.0f, 1.0f, true};
+            return {1024, 1, 1.0f, 1.0f, true, kMaxPointLights};
         case Quality::High:
             // One hardware-filtered lookup in a fine map looks close to four in it at half the
             // frame cost on a software rasteriser; four taps stay available to settings.
-            return {2048, 1, 1.0f, 1.0f, true};
+            return {2048, 1, 1.0f, 1.0f, true, kMaxPointLights};
     }
     return {};
 }
@@ -43,9 +47,9 @@ QualitySettings qualitySettings(Quality q) {
 QualitySettings qualitySettings(QualityLevel level) {
     switch (level) {
         case QualityLevel::Ultra:
-            return {4096, 4, 1.0f, 1.0f, true};
+            return {4096, 4, 1.0f, 1.0f, true, kMaxPointLights};
         case QualityLevel::VeryHigh:
-            return {2048, 4, 1.0f, 1.0f, true};
+            return {2048, 4, 1.0f, 1.0f, true, kMaxPointLights};
         case QualityLevel::High:
             return qualitySettings(Quality::High);
         case QualityLevel::Low:
@@ -188,6 +192,11 @@ struct SpriteVertex {
     float mode;
 };
 
+struct WireVertex {
+    glm::vec3 pos;
+    glm::vec4 colour;
+};
+
 struct UiVertex {
     glm::vec2 pos, local, size, uv;
     glm::vec4 colour, params;
@@ -234,9 +243,13 @@ struct Renderer::Impl {
     // Only the variants the quality in force can draw with are built: each costs the driver over a
     // megabyte kept for as long as it lives.
     Program lit[3][2];  // [shadow taps choice][textured]
-    Program sky[3][2];  // [sky kind][detail]
-    Program ui[2];      // [filled to an amount]
+    // The same lit by lamps, built the first time a frame has lamps (a warm-up at night does it).
+    Program litLamps[3][2];
+    int lampsBuilt = 0;  // the LAMPS count litLamps were built with
+    Program sky[3][2];   // [sky kind][detail]
+    Program ui[2];       // [filled to an amount]
     Program shadow, disc, sprite;
+    Program wire;                 // the collider view, built when first shown
     std::vector<GpuMesh> meshes;  // id - 1
     std::vector<std::pair<MeshShape, MeshId>> meshCache;
     std::vector<GLuint> textures;  // id - 1
@@ -244,6 +257,7 @@ struct Renderer::Impl {
     std::vector<FontEntry> fonts;  // id - 1
     FontEntry noFont;
     GLuint instanceVbo = 0, spriteVao = 0, spriteVbo = 0, uiVao = 0, uiVbo = 0, emptyVao = 0;
+    GLuint wireVao = 0, wireVbo = 0;
     // Two shadow maps, written in turn: a frame samples the map the previous frame wrote, so the
     // software rasteriser never waits for a depth texture drawn in the same frame (that wait cost
     // more than the shadow pass itself). Shadows trail the scene by one frame.
@@ -260,11 +274,16 @@ struct Renderer::Impl {
     int lastW = 0, lastH = 0;
     // Reused every frame, so drawing allocates only when a frame outgrows the last.
     std::vector<std::size_t> drawOrder;
-    std::vector<Group> groups;
+    std::vector<std::uint8_t> itemPasses;  // per item of the list: 1 seen by a camera, 2 casting
+    std::vector<float> itemDistances;      // squared, from the camera
+    std::vector<Group> groups;             // lit, what a camera sees
+    std::vector<Group> shadowGroups;       // the casters in the shadow's box
+    TexelRect casters;                     // the shadow map texels the casters cover
     std::vector<Instance> instances;
     std::vector<Batch> batches;
     std::vector<SpriteVertex> spriteVerts;
     std::vector<UiVertex> uiVerts;
+    std::vector<WireVertex> wireVerts;
     std::map<TextureId, ViewTarget> viewTargets;
     FirstUses firstUses;
     std::unordered_map<GLuint, std::uint8_t> kinds;  // textureKind of each texture
@@ -290,10 +309,11 @@ struct Renderer::Impl {
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 2; ++j) {
                 built = need(lit[i][j], i == 0 || i == taps, shaders::kLitVs, shaders::kLitFs,
-                             "#define SHADOW_TAPS " + std::to_string(shaders::kShadowTapChoices[i]) +
-                                 "\n#define TEXTURED " + std::to_string(j) + "\n",
-                             log) &&
+                             litDefines(i, j, 0), log) &&
                         built;
+                // Lamp-lit ones stay only while they fit the quality; a night frame builds them.
+                if ((i != 0 && i != taps) || q.lamps != lampsBuilt)
+                    need(litLamps[i][j], false, "", "", "", log);
                 built = need(sky[i][j], j == detail, shaders::kSkyVs, shaders::kSkyFs,
                              "#define SKY_KIND " + std::to_string(i) + "\n#define SKY_DETAIL " +
                                  std::to_string(j) + "\n",
@@ -301,6 +321,21 @@ struct Renderer::Impl {
                         built;
             }
         return built;
+    }
+
+    static std::string litDefines(int tapsChoice, int textured, int lamps) {
+        return "#define SHADOW_TAPS " + std::to_string(shaders::kShadowTapChoices[tapsChoice]) +
+               "\n#define TEXTURED " + std::to_string(textured) + "\n#define LAMPS " + std::to_string(lamps) +
+               "\n";
+    }
+
+    // The lit program a frame draws with: lamp-lit when it has lamps and the quality draws them.
+    Program& litProgram(int tapsChoice, int textured, int lamps, std::string* log) {
+        if (lamps <= 0) return lit[tapsChoice][textured];
+        lampsBuilt = lamps;
+        Program& p = litLamps[tapsChoice][textured];
+        need(p, true, shaders::kLitVs, shaders::kLitFs, litDefines(tapsChoice, textured, lamps), log);
+        return p;
     }
 
     bool need(Program& p, bool wanted, const char* vs, const char* fs, const std::string& defines,
@@ -510,9 +545,14 @@ Renderer::~Renderer() {
     glDeleteBuffers(3, bufs);
     GLuint vaos[] = {d.spriteVao, d.uiVao, d.emptyVao};
     glDeleteVertexArrays(3, vaos);
-    for (Program* p : {&d.shadow, &d.disc, &d.sprite, &d.ui[0], &d.ui[1]}) glDeleteProgram(p->id);
+    for (Program* p : {&d.shadow, &d.disc, &d.sprite, &d.wire, &d.ui[0], &d.ui[1]}) glDeleteProgram(p->id);
+    if (d.wireVao) {
+        glDeleteVertexArrays(1, &d.wireVao);
+        glDeleteBuffers(1, &d.wireVbo);
+    }
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 2; ++j) {
+            glDeleteProgram(d.litLamps[i][j].id);
             glDeleteProgram(d.lit[i][j].id);
             glDeleteProgram(d.sky[i][j].id);
         }
@@ -683,28 +723,51 @@ void Renderer::setQualitySettings(const QualitySettings& settings) {
 }
 
 namespace {
-// The texels of a square map of `size` that the shadow casters' bounds fall on, with a margin for
-// the filtered lookups.
-TexelRect casterRect(const RenderList& list, const std::vector<GpuMesh>& meshes,
-                     const glm::mat4& lightViewProj, int size) {
-    glm::vec2 lo(1e30f), hi(-1e30f);
-    for (const DrawItem& it : list.items) {
-        if (!it.castsShadow || it.mesh == 0 || it.mesh > meshes.size()) continue;
-        const GpuMesh& m = meshes[it.mesh - 1];
-        const glm::mat4 toLight = lightViewProj * it.transform;
-        for (int k = 0; k < 8; ++k) {
-            const glm::vec3 c(k & 1 ? m.hi.x : m.lo.x, k & 2 ? m.hi.y : m.lo.y, k & 4 ? m.hi.z : m.lo.z);
-            const glm::vec2 p(toLight * glm::vec4(c, 1));  // orthographic: w is 1
-            lo = glm::min(lo, p);
-            hi = glm::max(hi, p);
-        }
-    }
+// The texels of a square map of `size` under light-space bounds, with a margin for the filtered
+// lookups.
+TexelRect texelsUnder(glm::vec2 lo, glm::vec2 hi, int size) {
     if (lo.x > hi.x) return {};
     auto texel = [&](float ndc, bool up) {
         const float t = (std::clamp(ndc, -1.0f, 1.0f) * 0.5f + 0.5f) * float(size);
         return std::clamp(up ? int(std::ceil(t)) + 2 : int(std::floor(t)) - 2, 0, size);
     };
     return {texel(lo.x, false), texel(lo.y, false), texel(hi.x, true), texel(hi.y, true)};
+}
+
+// The shadow map's box, fitted around the camera target and snapped to whole texels so that
+// shadows do not swim as it follows.
+glm::mat4 shadowBox(const RenderList& list, glm::vec3 toLight, int mapSize) {
+    const float r = list.sun.shadowDistance * 0.5f;
+    const glm::vec3 up = std::abs(toLight.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    const glm::mat4 lightView = glm::lookAt(glm::vec3(0), -toLight, up);
+    glm::vec3 c = glm::vec3(lightView * glm::vec4(list.camera.target, 1));
+    const float texel = 2 * r / float(mapSize);
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    return glm::ortho(c.x - r, c.x + r, c.y - r, c.y + r, -c.z - 150.0f, -c.z + 150.0f) * lightView;
+}
+
+// The six planes of a view volume, pointing inwards (xyz normal, w offset).
+using Planes = std::array<glm::vec4, 6>;
+Planes planesOf(const glm::mat4& m) {
+    const glm::vec4 x = glm::row(m, 0), y = glm::row(m, 1), z = glm::row(m, 2), w = glm::row(m, 3);
+    return {w + x, w - x, w + y, w - y, w + z, w - z};
+}
+
+// Whether a box (centre, half extents) may be inside the volume: false only when it lies wholly
+// behind one plane.
+bool mayBeInside(const Planes& planes, glm::vec3 centre, glm::vec3 half) {
+    for (const glm::vec4& p : planes)
+        if (glm::dot(glm::vec3(p), centre) + p.w + glm::dot(glm::abs(glm::vec3(p)), half) < 0) return false;
+    return true;
+}
+
+// A box through a matrix: the centre and half extents of its image's bounds.
+void boundsThrough(const glm::mat4& m, glm::vec3 centre, glm::vec3 half, glm::vec3& outCentre,
+                   glm::vec3& outHalf) {
+    outCentre = glm::vec3(m * glm::vec4(centre, 1));
+    const glm::mat3 a(glm::vec3(glm::abs(m[0])), glm::vec3(glm::abs(m[1])), glm::vec3(glm::abs(m[2])));
+    outHalf = a * half;
 }
 }  // namespace
 
@@ -721,8 +784,9 @@ struct Renderer::Frame {
     glm::vec3 toLight;
     bool shadows;  // a shadow map is drawn and sampled this frame
     glm::vec3 fogColour;
-    glm::vec3 fog;       // start, 1 / length, on
-    int shadowRead = 0;  // the map the lit pass samples
+    glm::vec3 fog;               // start, 1 / length, on
+    glm::mat4 lightViewProj{1};  // the shadow map's box, when shadows are drawn
+    int shadowRead = 0;          // the map the lit pass samples
     glm::mat4 sampleMatrix{1};
     Program* litPass[2] = {nullptr, nullptr};  // this frame's lit variants, untextured and textured
 };
@@ -733,6 +797,7 @@ void Renderer::render(const RenderList& list, int width, int height) {
     impl_->lastW = width;
     impl_->lastH = height;
     Frame f = beginFrame(list, list.camera, width, height);
+    if (f.shadows) f.lightViewProj = shadowBox(list, f.toLight, settings_.shadowMapSize);
     uploadInstances(f);
     drawShadowMap(f);
     drawViews(f);
@@ -740,6 +805,7 @@ void Renderer::render(const RenderList& list, int width, int height) {
     drawLitGeometry(f);
     drawSky(f);
     drawSpritesAndParticles(f);
+    drawColliders(f);
     blitScaledScene(f);
     drawUi(f);
     resetState();
@@ -780,34 +846,85 @@ Renderer::Frame Renderer::beginFrame(const RenderList& list, const Camera& cam, 
     };
 }
 
-// Instances grouped by mesh, texture and whether they cast shadows.
+// Instances grouped by mesh and texture, nearest the camera first: first the items some camera of
+// the frame may see (the main one or a view), then the shadow casters in the shadow's box, grouped by mesh
+// alone. What lies outside is neither uploaded nor drawn; a warm-up keeps everything.
 void Renderer::uploadInstances(const Frame& f) {
     Impl& d = *impl_;
     const RenderList& list = f.list;
     std::vector<std::size_t>& order = d.drawOrder;
     order.resize(list.items.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // Nearest first within a group: the depth test then spares the shading of what they hide.
+    std::vector<float>& away = d.itemDistances;
+    away.resize(list.items.size());
+    for (std::size_t i = 0; i < away.size(); ++i) {
+        const glm::vec3 d3 = glm::vec3(list.items[i].transform[3]) - f.cam.position;
+        away[i] = glm::dot(d3, d3);
+    }
     auto key = [&](std::size_t i) {
         const DrawItem& it = list.items[i];
-        return std::tuple(it.mesh, it.material.texture, !it.castsShadow);
+        return std::tuple(it.mesh, it.material.texture, away[i]);
     };
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+    std::vector<Planes> views{planesOf(f.viewProj)};
+    for (const CameraView& v : list.views)
+        if (v.width > 0 && v.height > 0)
+            views.push_back(planesOf(beginFrame(list, v.camera, v.width, v.height).viewProj));
+    const bool everything = d.warming;
     d.instances.clear();
-    std::vector<Group>& groups = d.groups;
-    groups.clear();
+    d.groups.clear();
+    d.shadowGroups.clear();
+    glm::vec2 castersLo(1e30f), castersHi(-1e30f);
+    // Items as (index, lit, casts): the shadow pass reads them on the second walk.
+    std::vector<std::uint8_t>& pass = d.itemPasses;
+    pass.assign(list.items.size(), 0);
     for (std::size_t i : order) {
         const DrawItem& it = list.items[i];
         if (it.mesh == 0 || it.mesh > d.meshes.size()) continue;
-        if (groups.empty() || groups.back().mesh != it.mesh || groups.back().texture != it.material.texture ||
-            groups.back().casts != it.castsShadow)
-            groups.push_back({it.mesh, it.material.texture, it.castsShadow, d.instances.size(), 0});
-        ++groups.back().count;
-        const Material& m = it.material;
-        d.instances.push_back({it.transform, toLinear(m.colour),
-                               glm::vec4(toLinear(m.emissionColour), m.emission ? 1.0f : 0.0f),
-                               glm::vec4(m.uvScale, 0, 0)});
+        const GpuMesh& m = d.meshes[it.mesh - 1];
+        const glm::vec3 localCentre = (m.lo + m.hi) * 0.5f, localHalf = (m.hi - m.lo) * 0.5f;
+        glm::vec3 centre, half;
+        boundsThrough(it.transform, localCentre, localHalf, centre, half);
+        bool seen = everything;
+        for (std::size_t k = 0; k < views.size() && !seen; ++k) seen = mayBeInside(views[k], centre, half);
+        bool casts = false;
+        if (f.shadows && it.castsShadow) {
+            // The light's volume is a box: its clip space is the map, so the test is on bounds.
+            glm::vec3 lc, lh;
+            boundsThrough(f.lightViewProj * it.transform, localCentre, localHalf, lc, lh);
+            casts = glm::all(glm::lessThanEqual(glm::abs(lc) - lh, glm::vec3(1.0f)));
+            if (casts) {
+                castersLo = glm::min(castersLo, glm::vec2(lc - lh));
+                castersHi = glm::max(castersHi, glm::vec2(lc + lh));
+            }
+            casts = casts || everything;
+        }
+        pass[i] = std::uint8_t((seen ? 1 : 0) | (casts ? 2 : 0));
+        if (!seen) {
+            ++stats_.culled;
+            continue;
+        }
+        if (d.groups.empty() || d.groups.back().mesh != it.mesh ||
+            d.groups.back().texture != it.material.texture)
+            d.groups.push_back({it.mesh, it.material.texture, true, d.instances.size(), 0});
+        ++d.groups.back().count;
+        const Material& mat = it.material;
+        d.instances.push_back({it.transform, toLinear(mat.colour),
+                               glm::vec4(toLinear(mat.emissionColour), mat.emission ? 1.0f : 0.0f),
+                               glm::vec4(mat.uvScale, 0, 0)});
     }
+    for (std::size_t i : order) {
+        if (!(pass[i] & 2)) continue;
+        const DrawItem& it = list.items[i];
+        if (d.shadowGroups.empty() || d.shadowGroups.back().mesh != it.mesh)
+            d.shadowGroups.push_back({it.mesh, 0, true, d.instances.size(), 0});
+        ++d.shadowGroups.back().count;
+        d.instances.push_back({it.transform, glm::vec4(0), glm::vec4(0), glm::vec4(0)});
+        ++stats_.shadowCasters;
+    }
+    d.casters = f.shadows ? texelsUnder(castersLo, castersHi, f.q.shadowMapSize) : TexelRect{};
     glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(d.instances.size() * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(d.instances.size() * sizeof(Instance)),
@@ -817,8 +934,7 @@ void Renderer::uploadInstances(const Frame& f) {
 void Renderer::drawGroups(const Frame& f, bool shadowPass) {
     Impl& d = *impl_;
     GLuint bound = 0;
-    for (const Group& g : d.groups) {
-        if (shadowPass && !g.casts) continue;
+    for (const Group& g : shadowPass ? d.shadowGroups : d.groups) {
         const GpuMesh& m = d.meshes[g.mesh - 1];
         glBindVertexArray(m.vao);
         d.setInstanceAttribs(g.first);
@@ -842,28 +958,17 @@ void Renderer::drawGroups(const Frame& f, bool shadowPass) {
 // sets the depth-tested, culled, unblended state the lit pass keeps.
 void Renderer::drawShadowMap(Frame& f) {
     Impl& d = *impl_;
-    const RenderList& list = f.list;
     const QualitySettings& q = f.q;
-    const glm::vec3 toLight = f.toLight;
-    glm::mat4 lightViewProj(1);
+    const glm::mat4& lightViewProj = f.lightViewProj;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
     if (f.shadows) {
-        float r = list.sun.shadowDistance * 0.5f;
-        glm::vec3 up = std::abs(toLight.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-        glm::mat4 lightView = glm::lookAt(glm::vec3(0), -toLight, up);
-        glm::vec3 c = glm::vec3(lightView * glm::vec4(list.camera.target, 1));
-        float texel = 2 * r / float(q.shadowMapSize);
-        c.x = std::floor(c.x / texel) * texel;
-        c.y = std::floor(c.y / texel) * texel;
-        glm::mat4 lightProj = glm::ortho(c.x - r, c.x + r, c.y - r, c.y + r, -c.z - 150.0f, -c.z + 150.0f);
-        lightViewProj = lightProj * lightView;
         // Only the texels the casters cover are drawn, and only those and what this map drew last
         // time are cleared: clearing a whole 2048-square map cost the software rasteriser ~2 ms.
-        const TexelRect casters = casterRect(list, d.meshes, lightViewProj, q.shadowMapSize);
+        const TexelRect casters = d.casters;
         const TexelRect touched = casters.united(d.shadowDrawn[d.shadowWrite]);
         d.shadowDrawn[d.shadowWrite] = casters;
         glBindFramebuffer(GL_FRAMEBUFFER, d.shadowFbos[d.shadowWrite]);
@@ -963,8 +1068,19 @@ void Renderer::drawLitGeometry(Frame& f) {
     const RenderList& list = f.list;
     const QualitySettings& q = f.q;
     const int tapsChoice = !f.shadows ? 0 : q.shadowTaps == 1 ? 1 : 2;
+    const int lamps = list.lights.empty() ? 0 : std::clamp(q.lamps, 0, kMaxPointLights);
+    // Slots past the list's lamps stay black: the variant always adds all of them.
+    std::array<glm::vec4, kMaxPointLights> lampPos{};
+    std::array<glm::vec3, kMaxPointLights> lampColour{};
+    for (std::size_t i = 0; i < list.lights.size() && int(i) < lamps; ++i) {
+        const PointLight& l = list.lights[i];
+        lampPos[i] = glm::vec4(l.position, 1.0f / std::max(l.range, 1e-3f));
+        lampColour[i] = toLinear(l.colour) * std::max(l.intensity, 0.0f);
+    }
     for (int textured = 0; textured < 2; ++textured) {
-        Program& lit = d.lit[tapsChoice][textured];
+        std::string log;
+        Program& lit = d.litProgram(tapsChoice, textured, lamps, &log);
+        if (!log.empty()) logLine("Shader build failed: " + log);
         f.litPass[textured] = &lit;
         glUseProgram(lit.id);
         glUniformMatrix4fv(lit["uViewProj"], 1, GL_FALSE, glm::value_ptr(f.viewProj));
@@ -981,6 +1097,10 @@ void Renderer::drawLitGeometry(Frame& f) {
         glUniform3fv(lit["uCamPos"], 1, glm::value_ptr(f.cam.position));
         glUniform3fv(lit["uFogColour"], 1, glm::value_ptr(f.fogColour));
         glUniform3fv(lit["uFog"], 1, glm::value_ptr(f.fog));
+        if (lamps > 0) {
+            glUniform4fv(lit["uLampPos"], lamps, glm::value_ptr(lampPos[0]));
+            glUniform3fv(lit["uLampColour"], lamps, glm::value_ptr(lampColour[0]));
+        }
     }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, f.shadows ? d.shadowTexs[f.shadowRead] : 0);
@@ -1087,6 +1207,121 @@ void Renderer::drawSpritesAndParticles(const Frame& f) {
             ++stats_.drawCalls;
         }
     }
+}
+
+namespace {
+// The wires of one collider overlay as line segments (pairs of points).
+void wiresOf(const ColliderOverlay& c, std::vector<WireVertex>& out, glm::vec4 colour) {
+    auto line = [&](glm::vec3 a, glm::vec3 b) {
+        out.push_back({a, colour});
+        out.push_back({b, colour});
+    };
+    const glm::mat3 r = glm::mat3_cast(c.rotation);
+    auto at = [&](glm::vec3 local) { return c.centre + r * local; };
+    // An arc about `centre` (local) in the plane of local axes u and v, from angle a0 to a1.
+    auto arc = [&](glm::vec3 centre, glm::vec3 u, glm::vec3 v, float radius, float a0, float a1) {
+        constexpr int kSteps = 24;
+        const int steps = std::max(2, int(std::ceil(kSteps * (a1 - a0) / 6.2831853f)));
+        glm::vec3 prev = at(centre + radius * (std::cos(a0) * u + std::sin(a0) * v));
+        for (int i = 1; i <= steps; ++i) {
+            const float a = a0 + (a1 - a0) * float(i) / float(steps);
+            const glm::vec3 p = at(centre + radius * (std::cos(a) * u + std::sin(a) * v));
+            line(prev, p);
+            prev = p;
+        }
+    };
+    const glm::vec3 X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
+    constexpr float kTurn = 6.2831853f, kHalf = 3.1415927f;
+    switch (c.shape) {
+        case ColliderShape::Box: {
+            const glm::vec3 h = c.size * 0.5f;
+            auto corner = [&](int k) {
+                return at({k & 1 ? h.x : -h.x, k & 2 ? h.y : -h.y, k & 4 ? h.z : -h.z});
+            };
+            for (int k = 0; k < 8; ++k)
+                for (int bit : {1, 2, 4})
+                    if (!(k & bit)) line(corner(k), corner(k | bit));
+            break;
+        }
+        case ColliderShape::Sphere:
+            arc({}, X, Y, c.size.x, 0, kTurn);
+            arc({}, Y, Z, c.size.x, 0, kTurn);
+            arc({}, Z, X, c.size.x, 0, kTurn);
+            break;
+        case ColliderShape::Capsule: {
+            const float radius = c.size.x, a = std::max(c.size.y * 0.5f - radius, 0.0f);
+            for (float y : {-a, a}) arc({0, y, 0}, Z, X, radius, 0, kTurn);
+            for (glm::vec3 side : {X, -X, Z, -Z}) line(at(side * radius - Y * a), at(side * radius + Y * a));
+            for (glm::vec3 u : {X, Z}) {
+                arc({0, a, 0}, u, Y, radius, 0, kHalf);
+                arc({0, -a, 0}, u, -Y, radius, 0, kHalf);
+            }
+            break;
+        }
+        case ColliderShape::Wheel:
+            arc({}, Y, Z, c.size.x, 0, kTurn);
+            line(at(-Y * c.size.x), at(Y * c.size.x));
+            line(at(-Z * c.size.x), at(Z * c.size.x));
+            break;
+        case ColliderShape::Mesh:
+            for (std::size_t i = 0; i + 2 < c.triangles.size(); i += 3)
+                for (int e = 0; e < 3; ++e) {
+                    out.push_back({c.triangles[i + e], colour});
+                    out.push_back({c.triangles[i + (e + 1) % 3], colour});
+                }
+            break;
+    }
+}
+}  // namespace
+
+// The collider view: each shape's wires, bright where in front of what is drawn and faint where
+// behind it, so buried or hidden colliders still show.
+void Renderer::drawColliders(const Frame& f) {
+    Impl& d = *impl_;
+    if (f.list.colliders.empty()) return;
+    d.wireVerts.clear();
+    for (const ColliderOverlay& c : f.list.colliders) {
+        const glm::vec4 colour = c.trigger                         ? glm::vec4(1.0f, 0.7f, 0.1f, 1.0f)
+                                 : c.shape == ColliderShape::Wheel ? glm::vec4(0.2f, 0.85f, 1.0f, 1.0f)
+                                                                   : glm::vec4(0.25f, 1.0f, 0.35f, 1.0f);
+        wiresOf(c, d.wireVerts, colour);
+    }
+    if (d.wireVerts.empty()) return;
+    if (!d.wire.id) {
+        std::string log;
+        d.wire.id = program(shaders::kWireVs, shaders::kWireFs, &log);
+        ++d.firstUses.programs;
+        if (!d.wire.id) {
+            logLine("Shader build failed: " + log);
+            return;
+        }
+        glGenVertexArrays(1, &d.wireVao);
+        glGenBuffers(1, &d.wireVbo);
+        glBindVertexArray(d.wireVao);
+        glBindBuffer(GL_ARRAY_BUFFER, d.wireVbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(WireVertex), (void*)offsetof(WireVertex, pos));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(WireVertex),
+                              (void*)offsetof(WireVertex, colour));
+    }
+    glUseProgram(d.wire.id);
+    glUniformMatrix4fv(d.wire["uViewProj"], 1, GL_FALSE, glm::value_ptr(f.viewProj));
+    glBindVertexArray(d.wireVao);
+    glBindBuffer(GL_ARRAY_BUFFER, d.wireVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(d.wireVerts.size() * sizeof(WireVertex)), d.wireVerts.data(),
+                 GL_STREAM_DRAW);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    d.noteState(d.wire.id, 0, Blend::Alpha);
+    for (const auto& [depthFunc, alpha] : {std::pair{GL_LEQUAL, 1.0f}, std::pair{GL_GREATER, 0.3f}}) {
+        glDepthFunc(depthFunc);
+        glUniform1f(d.wire["uAlpha"], alpha);
+        glDrawArrays(GL_LINES, 0, GLsizei(d.wireVerts.size()));
+        ++stats_.drawCalls;
+    }
+    glDepthFunc(GL_LEQUAL);
 }
 
 void Renderer::blitScaledScene(const Frame& f) {

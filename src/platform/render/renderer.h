@@ -19,11 +19,12 @@ namespace ts::gfx {
 enum class Quality { Low, Medium, High };
 
 struct QualitySettings {
-    int shadowMapSize = 2048;    // 0: no shadows
-    int shadowTaps = 1;          // bilinear PCF lookups per pixel (each is a 2x2 compare): 1 or 4
-    float resolutionScale = 1;   // of the 3D frame; the UI is always drawn at full resolution
-    float particleFraction = 1;  // share of weather particles drawn
-    bool skyDetail = true;       // clouds, stars
+    int shadowMapSize = 2048;     // 0: no shadows
+    int shadowTaps = 1;           // bilinear PCF lookups per pixel (each is a 2x2 compare): 1 or 4
+    float resolutionScale = 1;    // of the 3D frame; the UI is always drawn at full resolution
+    float particleFraction = 1;   // share of weather particles drawn
+    bool skyDetail = true;        // clouds, stars
+    int lamps = kMaxPointLights;  // the nearest lamps that light a frame, 0 .. kMaxPointLights
 };
 QualitySettings qualitySettings(Quality quality);
 // The preset of one of the game's quality levels (Low for a value outside the list).
@@ -31,8 +32,10 @@ QualitySettings qualitySettings(QualityLevel level);
 
 struct FrameStats {
     int drawCalls = 0;
-    int instances = 0;
+    int instances = 0;  // drawn lit, after culling
     int triangles = 0;
+    int shadowCasters = 0;  // drawn into the shadow map, after culling
+    int culled = 0;         // items outside the view (and, for casters, the shadow's box)
 };
 
 // Work done the first time something is drawn, counted since the renderer was made. Each costs a
@@ -104,6 +107,7 @@ class Renderer {
     void drawLitGeometry(Frame& f);
     void drawSky(const Frame& f);
     void drawSpritesAndParticles(const Frame& f);
+    void drawColliders(const Frame& f);
     void blitScaledScene(const Frame& f);
     void drawUi(const Frame& f);
     void resetState();

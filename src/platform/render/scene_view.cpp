@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/physics/bodies.h"
+#include "platform/physics/vehicle_controller.h"
 #include "platform/render/camera.h"
 #include "platform/render/drawables.h"
 #include "platform/render/mesh.h"
@@ -94,6 +96,25 @@ void environment(Scene& scene, gfx::RenderList& out) {
         out.fog.start = e->fogStart;
         out.fog.end = e->fogEnd;
     }
+}
+
+// The lamps that shine now, nearest the camera target first. The warm-up lists the same ones: the
+// lamp-lit shaders are then built before the first night frame needs them.
+void lamps(Scene& scene, gfx::RenderList& out) {
+    const bool night = out.sky.kind == gfx::SkyKind::Night;
+    for (LampLight* l : scene.findComponents<LampLight>()) {
+        if (!l->isActiveAndEnabled() || (l->nightOnly && !night) || l->intensity <= 0.0f || l->range <= 0.0f)
+            continue;
+        out.lights.push_back({l->object().position(), rgb(l->color), l->intensity, l->range});
+    }
+    const glm::vec3 target = out.camera.target;
+    auto nearer = [&](const gfx::PointLight& a, const gfx::PointLight& b) {
+        const glm::vec3 da = a.position - target, db = b.position - target;
+        return glm::dot(da, da) < glm::dot(db, db);
+    };
+    const auto keep = std::min<std::ptrdiff_t>(std::ssize(out.lights), gfx::kMaxPointLights);
+    std::partial_sort(out.lights.begin(), out.lights.begin() + keep, out.lights.end(), nearer);
+    out.lights.resize(static_cast<std::size_t>(keep));
 }
 
 // A warm-up draws what is hidden once for each way it is drawn, shrunk to nothing: the driver sets up
@@ -308,6 +329,7 @@ void buildRenderList(Scene& scene, glm::vec2 screen, RenderResources& resources,
     out.clear();
     camera(scene, out);
     environment(scene, out);
+    lamps(scene, out);
     world(scene, resources, out, false);
     ui(scene, screen, resources, out, false);
 }
@@ -316,8 +338,64 @@ void buildWarmUpList(Scene& scene, glm::vec2 screen, RenderResources& resources,
     out.clear();
     camera(scene, out);
     environment(scene, out);
+    lamps(scene, out);
     world(scene, resources, out, true);
     ui(scene, screen, resources, out, true);
+}
+
+// Shapes as the physics world builds them (bodies.cpp): sizes scaled by the object's lossy scale,
+// the centre offset scaled too, then placed at the object's world position and rotation.
+void addColliderOverlays(Scene& scene, gfx::RenderList& out) {
+    for (Collider* c : scene.findComponents<Collider>()) {
+        if (!c->isActiveAndEnabled()) continue;
+        const SceneObject& o = c->object();
+        const glm::vec3 scale = o.lossyScale(), s = glm::abs(scale);
+        gfx::ColliderOverlay v;
+        v.rotation = o.rotation();
+        v.centre = o.position() + v.rotation * (c->center * scale);
+        v.trigger = c->isTrigger;
+        if (const auto* box = dynamic_cast<const BoxCollider*>(c)) {
+            v.shape = gfx::ColliderShape::Box;
+            v.size = glm::abs(box->size * scale);
+        } else if (const auto* sphere = dynamic_cast<const SphereCollider*>(c)) {
+            v.shape = gfx::ColliderShape::Sphere;
+            v.size = glm::vec3(sphere->radius * std::max({s.x, s.y, s.z}));
+        } else if (const auto* capsule = dynamic_cast<const CapsuleCollider*>(c)) {
+            v.shape = gfx::ColliderShape::Capsule;
+            const float r = capsule->radius * std::max(s.x, s.z);
+            v.size = {r, std::max(capsule->height * s.y, 2.0f * r), r};
+        } else if (const auto* mesh = dynamic_cast<const MeshCollider*>(c)) {
+            v.shape = gfx::ColliderShape::Mesh;
+            for (std::size_t i = 0; i + 2 < mesh->triangles.size(); i += 3) {
+                const int t[3] = {mesh->triangles[i], mesh->triangles[i + 1], mesh->triangles[i + 2]};
+                if (std::any_of(std::begin(t), std::end(t), [&](int k) {
+                        return k < 0 || static_cast<std::size_t>(k) >= mesh->vertices.size();
+                    }))
+                    continue;
+                for (int k : t)
+                    v.triangles.push_back(
+                        o.position() +
+                        v.rotation * ((mesh->vertices[static_cast<std::size_t>(k)] + c->center) * scale));
+            }
+        } else {
+            continue;
+        }
+        out.colliders.push_back(std::move(v));
+    }
+    // Wheels are rays along the suspension, drawn as the tyre at rest.
+    for (WheelCollider* w : scene.findComponents<WheelCollider>()) {
+        if (!w->isActiveAndEnabled()) continue;
+        float radius = w->radius;
+        if (radius <= 0.0f)
+            if (const auto* vc = w->object().GetComponentInParent<VehicleController>())
+                radius = vc->tuning.wheelRadius;
+        gfx::ColliderOverlay v;
+        v.shape = gfx::ColliderShape::Wheel;
+        v.centre = w->object().position();
+        v.rotation = w->object().rotation();
+        v.size = glm::vec3(radius);
+        out.colliders.push_back(std::move(v));
+    }
 }
 
 }  // namespace ts

@@ -38,4 +38,8 @@ void buildRenderList(Scene& scene, glm::vec2 screen, RenderResources& resources,
 // first frame, it leaves nothing to load, bake or compile when something first appears.
 void buildWarmUpList(Scene& scene, glm::vec2 screen, RenderResources& resources, gfx::RenderList& out);
 
+// The collider view: one overlay for each active collider and wheel of the scene, at its true
+// world shape, added to a list buildRenderList made.
+void addColliderOverlays(Scene& scene, gfx::RenderList& out);
+
 }  // namespace ts

@@ -32,6 +32,10 @@ uniform vec3 uAmbSky;
 uniform vec3 uAmbGround;
 uniform vec3 uCamPos;
 uniform vec3 uFog;  // start, 1 / (end - start), on
+#if LAMPS > 0
+uniform vec4 uLampPos[LAMPS];     // position, 1 / range
+uniform vec3 uLampColour[LAMPS];  // linear, times intensity; black for an unused slot
+#endif
 out vec2 vUv;
 out vec3 vBase;  // ambient and emission
 out vec3 vSun;   // what the sun adds where it is not shadowed
@@ -40,12 +44,27 @@ out float vFog;
 void main() {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
     vec4 w = m * vec4(aPos, 1.0);
-    vec3 n = normalize(transpose(inverse(mat3(m))) * aNormal);
+    // Model matrices are rotations times scales, whose inverse transpose is the matrix itself over
+    // the squared scales: no matrix inverse per vertex.
+    mat3 m3 = mat3(m);
+    vec3 scale2 = vec3(dot(m3[0], m3[0]), dot(m3[1], m3[1]), dot(m3[2], m3[2]));
+    vec3 n = normalize(m3 * (aNormal / max(scale2, vec3(1e-12))));
     vec3 albedo = aColour * iColour.rgb;
     float ndl = dot(n, uToLight);
     vec3 v = normalize(uCamPos - w.xyz);
     float spec = pow(max(dot(n, normalize(uToLight + v)), 0.0), 40.0) * 0.18;
     vBase = albedo * mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5) + iEmission.rgb * iEmission.a;
+#if LAMPS > 0
+    // (1 - (d / range)^2)^2: bright under the lamp, easing to nothing at its range.
+    vec3 lamps = vec3(0.0);
+    for (int i = 0; i < LAMPS; ++i) {
+        vec3 d = uLampPos[i].xyz - w.xyz;
+        float dd = dot(d, d);
+        float q = clamp(1.0 - dd * uLampPos[i].w * uLampPos[i].w, 0.0, 1.0);
+        lamps += uLampColour[i] * (q * q * max(dot(n, d) * inversesqrt(max(dd, 1e-4)), 0.0));
+    }
+    vBase += albedo * lamps;
+#endif
     vSun = ndl > 0.0 ? uLightColour * (albedo * ndl + vec3(spec)) : vec3(0.0);
     vUv = aUv * iUvScale.xy;
     vec4 l = uLightViewProj * w;
@@ -105,7 +124,8 @@ void main() {
 }
 )";
 
-// The lit variants: shadow lookups (0, 1 or 4 taps) by textured or not.
+// The lit variants: shadow lookups (0, 1 or 4 taps) by textured or not, each without lamps or lit
+// by the quality's number of them (LAMPS).
 inline constexpr int kShadowTapChoices[3] = {0, 1, 4};
 
 inline constexpr const char* kShadowVs = R"(
@@ -223,6 +243,25 @@ void main() {
     float fog = uFogOn > 0.5 ? (1.0 - smoothstep(0.0, 0.12, abs(y))) * 0.85 : 0.0;
     frag = vec4(sqrt(mix(uColour, uFogColour, fog)), a * (1.0 - fog));
 }
+)";
+
+// The collider view's wires, built on the CPU; colours arrive gamma-encoded.
+inline constexpr const char* kWireVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColour;
+uniform mat4 uViewProj;
+uniform float uAlpha;
+out vec4 vColour;
+void main() {
+    vColour = vec4(aColour.rgb, aColour.a * uAlpha);
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+inline constexpr const char* kWireFs = R"(
+in vec4 vColour;
+out vec4 frag;
+void main() { frag = vColour; }
 )";
 
 // Sprites and particles, built on the CPU as camera-facing quads.

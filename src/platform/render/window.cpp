@@ -60,6 +60,8 @@ Key keyFromSdl(int code) {
             return Key::P;
         case SDLK_F11:
             return Key::F11;
+        case SDLK_F3:
+            return Key::F3;
         case SDLK_COMMA:
             return Key::TiltLeft;
         case SDLK_PERIOD:

@@ -13,6 +13,8 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "platform/core/log.h"
 #include "platform/render/game_resources.h"
 #include "platform/render/particles.h"
@@ -48,6 +50,30 @@ Image readPng(const std::filesystem::path& path) {
         stbi_image_free(data);
     }
     return img;
+}
+
+// Where the ray through a window pixel meets the ground (y = 0), for the camera of `list`.
+glm::vec3 groundUnder(const ts::gfx::RenderList& list, int W, int H, int x, int y) {
+    const ts::gfx::Camera& c = list.camera;
+    const glm::mat4 view = glm::lookAt(c.position, c.target, c.up);
+    const glm::mat4 proj =
+        glm::perspective(glm::radians(c.fovYDegrees), float(W) / float(H), c.nearPlane, c.farPlane);
+    const glm::vec4 viewport(0, 0, W, H);
+    const glm::vec3 a = glm::unProject(glm::vec3(x, H - 1 - y, 0), view, proj, viewport);
+    const glm::vec3 b = glm::unProject(glm::vec3(x, H - 1 - y, 1), view, proj, viewport);
+    return a + (b - a) * (a.y / (a.y - b.y));
+}
+
+std::vector<std::uint8_t> drawn(ts::gfx::Renderer& r, ts::gfx::Window& w, const ts::gfx::RenderList& list) {
+    r.render(list, w.width(), w.height());
+    std::vector<std::uint8_t> px = r.readPixels(nullptr, nullptr);
+    w.swapBuffers();
+    return px;
+}
+
+int luma(const std::vector<std::uint8_t>& px, int W, int x, int y) {
+    const std::uint8_t* p = &px[(std::size_t(y) * W + x) * 4];
+    return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
 }
 
 std::size_t distinctColours(const Image& img) {
@@ -323,6 +349,88 @@ int main(int argc, char** argv) {
     }
     Image night = readPng(outDir / "render_smoke_night.png");
     check(night.w == W && distinctColours(night) > 100, "night frame is not blank");
+
+    // Lamps at night light the ground near them and nothing past their range, at High and at Low.
+    for (auto quality : {ts::gfx::Quality::High, ts::gfx::Quality::Low}) {
+        renderer->setQuality(quality);
+        const std::string name = quality == ts::gfx::Quality::High ? "High" : "Low";
+        ts::gfx::RenderList list =
+            ts::gfx::demo::demoScene(assets, W, H, 24, ts::gfx::demo::Weather::Night, 0);
+        const int lx = W / 4, ly = H * 3 / 4, fx = W * 3 / 4;
+        const glm::vec3 under = groundUnder(list, W, H, lx, ly);
+        // Up the screen until the ground there is well out of the lamp's reach.
+        int fy = H * 3 / 4;
+        while (fy > H / 2 && glm::length(groundUnder(list, W, H, fx, fy) - under) < 16) fy -= 10;
+        const glm::vec3 far = groundUnder(list, W, H, fx, fy);
+        check(glm::length(far - under) > 14, "the far point is out of the lamp's reach (" +
+                                                 std::to_string(glm::length(far - under)) + " m)");
+        drawn(*renderer, *window, list);
+        const std::vector<std::uint8_t> dark = drawn(*renderer, *window, list);
+        list.lights.push_back({under + glm::vec3(0, 5, 0), {1.0f, 0.8f, 0.55f}, 1.6f, 12});
+        drawn(*renderer, *window, list);
+        renderer->render(list, W, H);
+        renderer->screenshot(outDir / ("render_smoke_lamp" + name + ".png"));
+        window->swapBuffers();
+        const std::vector<std::uint8_t> lit = drawn(*renderer, *window, list);
+        if (!dark.empty() && dark.size() == lit.size()) {
+            check(luma(lit, W, lx, ly) > luma(dark, W, lx, ly) + 25,
+                  name + ": the ground under the lamp is lit (" + std::to_string(luma(dark, W, lx, ly)) +
+                      " -> " + std::to_string(luma(lit, W, lx, ly)) + ")");
+            check(std::abs(luma(lit, W, fx, fy) - luma(dark, W, fx, fy)) <= 1,
+                  name + ": the ground beyond its range is not");
+        }
+    }
+    renderer->setQuality(ts::gfx::Quality::High);
+
+    // What no camera sees is not drawn, and the frame is the same to the bit without it: crates far
+    // behind the camera, out of the shadow's box too.
+    {
+        ts::gfx::RenderList list =
+            ts::gfx::demo::demoScene(assets, W, H, 24, ts::gfx::demo::Weather::Sunny, 0);
+        drawn(*renderer, *window, list);
+        const std::vector<std::uint8_t> plain = drawn(*renderer, *window, list);
+        const int plainInstances = renderer->stats().instances;
+        const glm::vec3 back = glm::normalize(list.camera.position - list.camera.target);
+        const ts::gfx::DrawItem crate = list.items.back();
+        for (int i = 0; i < 50; ++i) {
+            ts::gfx::DrawItem far = crate;
+            far.transform = glm::translate(glm::mat4(1), list.camera.position + back * (60.0f + float(i)));
+            list.items.push_back(far);
+        }
+        drawn(*renderer, *window, list);
+        const std::vector<std::uint8_t> more = drawn(*renderer, *window, list);
+        check(renderer->stats().instances == plainInstances && renderer->stats().culled >= 50,
+              "crates behind the camera are culled (" + std::to_string(renderer->stats().culled) + ")");
+        check(more == plain, "and the frame is the same without them");
+    }
+
+    // The collider view: wires over the frame, green for solids and amber for triggers.
+    {
+        ts::gfx::RenderList list =
+            ts::gfx::demo::demoScene(assets, W, H, 24, ts::gfx::demo::Weather::Sunny, 0);
+        drawn(*renderer, *window, list);
+        const std::vector<std::uint8_t> plain = drawn(*renderer, *window, list);
+        const glm::vec3 at = groundUnder(list, W, H, W / 2, H * 2 / 3);
+        for (bool trigger : {false, true}) {
+            ts::gfx::RenderList shown = list;
+            ts::gfx::ColliderOverlay box;
+            box.centre = at + glm::vec3(0, 1.2f, 0);
+            box.size = {4, 2, 4};
+            box.trigger = trigger;
+            shown.colliders.push_back(box);
+            const std::vector<std::uint8_t> wires = drawn(*renderer, *window, shown);
+            int changed = 0, coloured = 0;
+            for (std::size_t i = 0; i + 3 < wires.size() && wires.size() == plain.size(); i += 4) {
+                if (std::abs(int(wires[i + 1]) - int(plain[i + 1])) < 40) continue;
+                ++changed;
+                const int r = wires[i], g = wires[i + 1], b = wires[i + 2];
+                coloured += trigger ? (r > b + 60 && g > b + 30) : (g > r + 40 && g > b + 40);
+            }
+            check(changed > 300 && coloured > changed * 2 / 3,
+                  std::string(trigger ? "a trigger" : "a solid") + " collider is drawn in its colour (" +
+                      std::to_string(coloured) + " of " + std::to_string(changed) + " pixels)");
+        }
+    }
 
     std::printf("%s\n", failures == 0 ? "render smoke passed" : "render smoke FAILED");
     return failures == 0 ? 0 : 1;

@@ -4,13 +4,17 @@
 #include "support/scene_test.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "app/components.h"
 #include "platform/core/engine.h"
 #include "platform/core/paths.h"
 #include "platform/data/scene_loader.h"
+#include "platform/physics/bodies.h"
+#include "platform/physics/vehicle_controller.h"
 #include "platform/render/drawables.h"
+#include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/rear_view.h"
 #include "platform/render/scene_view.h"
@@ -288,6 +292,189 @@ TEST(SceneView, ACameraImageWithoutAViewToShowDrawsNothing) {
     buildRenderList(s, {1280, 720}, res, list);
     EXPECT_TRUE(list.views.empty());
     EXPECT_TRUE(list.ui.empty());
+}
+
+void expectNear(glm::vec3 got, glm::vec3 want) {
+    EXPECT_NEAR(got.x, want.x, 1e-4f);
+    EXPECT_NEAR(got.y, want.y, 1e-4f);
+    EXPECT_NEAR(got.z, want.z, 1e-4f);
+}
+
+// Each collider's overlay is the shape the physics world builds for it: sizes scaled by the
+// parent's stretch, the centre offset scaled and turned with it.
+TEST(ColliderView, EachColliderShowsItsWorldShape) {
+    registerAllComponents();
+    Engine engine;
+    Scene& s = test::runObjects(engine, "", "colliders.json", "Colliders");
+    SceneObject& rig = s.createObject("Rig");
+    rig.setPosition({10, 0, -4});
+    const glm::quat turn = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));  // +X to -Z
+    rig.setRotation(turn);
+    rig.setLocalScale({2, 3, 1});
+    const glm::vec3 at(10, 0, -6);  // a child at local (1, 0, 0)
+
+    struct Case {
+        const char* name;
+        std::function<void(SceneObject&)> add;
+        gfx::ColliderShape shape;
+        glm::vec3 centre, size;
+        bool trigger;
+    };
+    const Case cases[] = {
+        {"box",
+         [](SceneObject& o) {
+             auto& c = o.AddComponent<BoxCollider>();
+             c.size = {1, 2, 0.5f};
+             c.center = {0, 0.5f, 0};
+         },
+         gfx::ColliderShape::Box,
+         at + glm::vec3(0, 1.5f, 0),
+         {2, 6, 0.5f},
+         false},
+        {"trigger box",
+         [](SceneObject& o) {
+             auto& c = o.AddComponent<BoxCollider>();
+             c.isTrigger = true;
+             c.center = {0.25f, 0, 0};
+         },
+         gfx::ColliderShape::Box,
+         at + glm::vec3(0, 0, -0.5f),
+         {2, 3, 1},
+         true},
+        {"sphere",
+         [](SceneObject& o) {
+             o.AddComponent<SphereCollider>().center = {0.5f, 0, 0};
+         },
+         gfx::ColliderShape::Sphere, at + glm::vec3(0, 0, -1), glm::vec3(1.5f), false},
+        {"capsule",
+         [](SceneObject& o) {
+             auto& c = o.AddComponent<CapsuleCollider>();
+             c.radius = 0.25f;
+             c.height = 1;
+         },
+         gfx::ColliderShape::Capsule,
+         at,
+         {0.5f, 3, 0.5f},
+         false},
+        // Shorter than its two caps: the physics keeps the caps, so does the overlay.
+        {"squat capsule",
+         [](SceneObject& o) {
+             auto& c = o.AddComponent<CapsuleCollider>();
+             c.radius = 0.5f;
+             c.height = 0.5f;
+         },
+         gfx::ColliderShape::Capsule,
+         at,
+         {1, 2, 1},
+         false},
+    };
+    for (const Case& c : cases) {
+        SceneObject& o = s.createObject(c.name, &rig);
+        o.setLocalPosition({1, 0, 0});
+        c.add(o);
+    }
+    // What is not solid now shows nothing.
+    SceneObject& off = s.createObject("inactive", &rig);
+    off.AddComponent<BoxCollider>();
+    off.SetActive(false);
+    s.createObject("disabled", &rig).AddComponent<SphereCollider>().setEnabled(false);
+
+    gfx::RenderList list;
+    addColliderOverlays(s, list);
+    ASSERT_EQ(list.colliders.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const gfx::ColliderOverlay& v = list.colliders[i];
+        EXPECT_EQ(v.shape, cases[i].shape);
+        expectNear(v.centre, cases[i].centre);
+        expectNear(v.size, cases[i].size);
+        EXPECT_EQ(v.trigger, cases[i].trigger);
+        EXPECT_NEAR(std::abs(glm::dot(v.rotation, turn)), 1.0f, 1e-5f);
+    }
+}
+
+TEST(ColliderView, MeshCollidersShowTheirTrianglesAndWheelsTheirTyres) {
+    registerAllComponents();
+    Engine engine;
+    Scene& s = test::runObjects(engine, "", "colliders.json", "Colliders");
+    SceneObject& ramp = s.createObject("Ramp");
+    ramp.setPosition({0, 1, 0});
+    ramp.setLocalScale({2, 2, 2});
+    auto& mesh = ramp.AddComponent<MeshCollider>();
+    mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    mesh.triangles = {0, 1, 2, 0, 1, 7};  // the second names a vertex that is not there
+    SceneObject& car = s.createObject("Car");
+    car.setPosition({5, 0, 0});
+    car.AddComponent<VehicleController>().tuning.wheelRadius = 0.36f;
+    SceneObject& front = s.createObject("Front Wheel", &car);
+    front.setLocalPosition({0.8f, 0.3f, 1.3f});
+    front.AddComponent<WheelCollider>();
+    SceneObject& rear = s.createObject("Rear Wheel", &car);
+    rear.AddComponent<WheelCollider>().radius = 0.5f;
+
+    gfx::RenderList list;
+    addColliderOverlays(s, list);
+    ASSERT_EQ(list.colliders.size(), 3u);
+    const gfx::ColliderOverlay& m = list.colliders[0];
+    EXPECT_EQ(m.shape, gfx::ColliderShape::Mesh);
+    ASSERT_EQ(m.triangles.size(), 3u);
+    expectNear(m.triangles[1], {2, 1, 0});
+    expectNear(m.triangles[2], {0, 1, 2});
+    EXPECT_EQ(list.colliders[1].shape, gfx::ColliderShape::Wheel);
+    expectNear(list.colliders[1].centre, {5.8f, 0.3f, 1.3f});
+    EXPECT_FLOAT_EQ(list.colliders[1].size.x, 0.36f);  // the vehicle's wheel radius
+    EXPECT_FLOAT_EQ(list.colliders[2].size.x, 0.5f);   // its own
+}
+
+// Lamps at night: the nearest few to the camera target, nearest first; by day only those that
+// shine all day.
+TEST(SceneView, LampsLightTheNightNearestTheCameraTargetFirst) {
+    registerAllComponents();
+    Engine engine;
+    Scene& s = test::runObjects(engine, "", "lamps.json", "Lamps");
+    SceneObject& cam = s.createObject("Camera");
+    cam.AddComponent<Camera>();
+    lookAt(cam, {0, 0, 10});  // the target is a metre ahead, on the +Z axis
+    Environment& env = s.createObject("Environment").AddComponent<Environment>();
+    env.sky = SkyKind::Night;
+    // Twelve lamps along +X, listed farthest first, and one switched off right by the target.
+    for (int i = 12; i >= 1; --i) {
+        SceneObject& o = s.createObject("Lamp " + std::to_string(i));
+        o.setPosition({float(i), 6, 1});
+        auto& l = o.AddComponent<LampLight>();
+        l.nightOnly = i != 11;
+        l.range = float(i);
+    }
+    s.createObject("Off").AddComponent<LampLight>().setEnabled(false);
+
+    FakeResources res;
+    gfx::RenderList night;
+    buildRenderList(s, {1280, 720}, res, night);
+    ASSERT_EQ(night.lights.size(), std::size_t(gfx::kMaxPointLights));
+    for (int i = 0; i < gfx::kMaxPointLights; ++i) {
+        EXPECT_EQ(night.lights[std::size_t(i)].position, glm::vec3(float(i + 1), 6, 1));
+        EXPECT_EQ(night.lights[std::size_t(i)].range, float(i + 1));
+    }
+    const LampLight defaults;
+    EXPECT_EQ(night.lights[0].colour, glm::vec3(defaults.color));
+    EXPECT_EQ(night.lights[0].intensity, defaults.intensity);
+
+    gfx::RenderList day;
+    env.sky = SkyKind::Day;
+    buildRenderList(s, {1280, 720}, res, day);
+    ASSERT_EQ(day.lights.size(), 1u);
+    EXPECT_EQ(day.lights[0].position.x, 11.0f);
+
+    // The weather and the city's looks make it night by the skybox they put on the environment.
+    auto sky = std::make_shared<Material>();
+    sky->mainTexture = "night";
+    env.skybox = sky;
+    gfx::RenderList byWeather, warm;
+    buildRenderList(s, {1280, 720}, res, byWeather);
+    EXPECT_EQ(byWeather.lights.size(), std::size_t(gfx::kMaxPointLights));
+    // A warm-up lists the lamps a frame would, so the lamp-lit shaders exist by the first frame.
+    buildWarmUpList(s, {1280, 720}, res, warm);
+    EXPECT_EQ(warm.lights.size(), byWeather.lights.size());
 }
 
 }  // namespace
