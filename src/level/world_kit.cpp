@@ -282,7 +282,10 @@ Json lamp(Reader& r, const KitContext&) {
     }
     Json glow = part("Glow", "Box", "Lamp Glow", {0.0f, -0.08f, 0.0f}, {0.24f, 0.03f, 0.52f}, glm::vec3(0.0f),
                      glm::vec2(1.0f), false);
-    Json light = {{"name", "Lamp Light"}, {"position", vec(0.0f, -0.12f, 0.0f)}};
+    // Lit at night only; the renderer takes the nearest few.
+    Json light = {{"name", "Lamp Light"},
+                  {"position", vec(0.0f, -0.12f, 0.0f)},
+                  {"components", Json::array({Json{{"type", "LampLight"}}})}};
     kids.push_back(armPart);
     kids.push_back(
         {{"name", "Head"}, {"position", vec(0.0f, h - 0.12f, arm)}, {"children", {housing, glow, light}}});

@@ -35,11 +35,12 @@ struct LevelsCli : ::testing::Test {
         std::filesystem::create_directory_symlink(shipped / "templates", root / "templates");
         std::filesystem::create_directory_symlink(shipped / "textures", root / "textures");
         ::setenv("TIGHTSPOT_DATA", root.c_str(), 1);
-        // The city's first two levels, the second with a par that is wrong; the village's first,
-        // given 3 s, which no one parks in.
+        // The city's first two levels, the first without a par and the second with a wrong one; the village's
+        // first, given 3 s, which no one parks in.
         OrderedJson doc = OrderedJson::parse(read(shipped / "scenes" / "Game Play City.json"));
         auto& levels = doc["sections"]["levels"]["levels"];
         levels.erase(levels.begin() + 2, levels.end());
+        levels[0].erase("par");
         levels[1]["par"] = 999;
         city = root / "scenes" / "Game Play City.json";
         std::ofstream(city) << formatJson(doc);
