@@ -22,10 +22,6 @@ GameManager* managerOf(const Ref<GameManager>& wired) {
     return wired ? wired.get() : GameManager::Instance();
 }
 
-void play(const Ref<AudioSource>& sound) {
-    if (AudioSource* s = sound.get()) s->Play();
-}
-
 }  // namespace
 
 void Hurdle::OnCollisionEnter(Collision&) {
@@ -100,18 +96,18 @@ void PowerUps::OnTriggerEnter(Collider& other) {
         case PowerUp::coin: {
             EconomyManager* e = economyManager ? economyManager.get() : scene().manager<EconomyManager>();
             if (e) e->AddTempPoints(1);
-            play(CoinSound);
+            playIfSet(CoinSound);
             break;
         }
         // These carry no effect in this game beyond their sound.
         case PowerUp::fuel:
-            play(FuelSound);
+            playIfSet(FuelSound);
             break;
         case PowerUp::boost:
-            play(BoostSound);
+            playIfSet(BoostSound);
             break;
         case PowerUp::repair:
-            play(RepairSound);
+            playIfSet(RepairSound);
             break;
     }
     object().SetActive(false);

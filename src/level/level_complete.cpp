@@ -7,18 +7,13 @@
 #include "level/game_manager.h"
 #include "level/level_manager.h"
 #include "platform/core/engine.h"
-#include "platform/prefs/prefs.h"
 #include "platform/data/reflect.h"
+#include "platform/prefs/prefs.h"
 #include "progress/economy.h"
 #include "progress/preference_keys.h"
 #include "widgets/counters.h"
 
 namespace ts {
-namespace {
-void play(const Ref<AudioSource>& s) {
-    if (AudioSource* a = s.get()) a->Play();
-}
-}  // namespace
 
 // ---- results dialogue ---------------------------------------------------------------------------
 
@@ -51,7 +46,7 @@ void LevelCompleteDialogue::ShowDialogue(LevelManager* levelManager) {
         case LevelStatus::TimeUp:
             setActive(levelCompleteObj, false);  // a second showing shows one panel only
             setActive(levelFailObj, true);
-            play(levelFailSound);
+            playIfSet(levelFailSound);
             ads().showInterstitial();
             break;
         case LevelStatus::Fail:
@@ -59,7 +54,7 @@ void LevelCompleteDialogue::ShowDialogue(LevelManager* levelManager) {
             setActive(levelFailObj, true);
             earning = 0;
             bonus = 0;
-            play(levelFailSound);
+            playIfSet(levelFailSound);
             ads().showInterstitial();
             break;
         case LevelStatus::Complete:
@@ -67,7 +62,7 @@ void LevelCompleteDialogue::ShowDialogue(LevelManager* levelManager) {
             setActive(levelCompleteObj, true);
             earning = levelManager->levelClearEarning;
             bonus = time * random().range(1, 3);  // one or two times the time taken
-            play(levelCompleteSound);
+            playIfSet(levelCompleteSound);
             if (first) unlockNext();
             break;
         case LevelStatus::Playing:
@@ -89,7 +84,7 @@ void LevelCompleteDialogue::ShowDialogue(LevelManager* levelManager) {
 // ---- results board ------------------------------------------------------------------------------
 
 void GameOverStars::PlaySound() {
-    play(StarSound);
+    playIfSet(StarSound);
 }
 
 void GameOverStars::ShowStars(int v) {
@@ -130,11 +125,11 @@ void GameOver::Start() {
     if (TimeText) TimeText->text = std::to_string(seconds / 60) + " : " + std::to_string(seconds % 60);
     const std::string status = prefs().getString("LevelStatus", "");
     if (status == "GameOver" || status == "TimeUp") {
-        play(LevelFailedSound);
+        playIfSet(LevelFailedSound);
         popUp(status == "GameOver" ? levelFailed.get() : TimeUp.get());
         setActive(NextButton, false);
     } else if (status == "LevelClear") {
-        play(LevelCompleteSound);
+        playIfSet(LevelCompleteSound);
         if (Stars)
             if (auto* st = Stars->GetComponent<GameOverStars>()) st->ShowStars(points);
         const int level = prefs().getInt(keys::Level, 0);

@@ -33,7 +33,7 @@ const std::set<std::string> kSectionKeys = {"comment",  "gameManager", "parkingB
 const std::set<std::string> kLevelKeys = {
     "comment",   "name",     "id",        "levelNo", "task",      "time",   "earning", "health",
     "spawn",     "bay",      "obstacles", "extra",   "sky",       "ground", "weather", "intro",
-    "playDelay", "bayWidth", "bayLength", "vehicle", "bayHeight", "dress", "par"};
+    "playDelay", "bayWidth", "bayLength", "vehicle", "bayHeight", "dress",  "par"};
 // The fields each obstacle type takes; "comment" and "type" go with every one.
 const std::map<std::string, std::set<std::string>> kObstacleKinds = {
     {"cone", {"at"}},

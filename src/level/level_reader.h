@@ -97,6 +97,12 @@ struct Reader {
 inline Json at(glm::vec3 p, float y = 0.0f) {
     return Json::array({p.x, y, p.y});
 }
+inline Json vec(float x, float y, float z) {
+    return Json::array({x, y, z});
+}
+inline Json vec(glm::vec3 v) {
+    return vec(v.x, v.y, v.z);
+}
 inline Json yaw(float degrees) {
     return Json::array({0.0f, degrees, 0.0f});
 }

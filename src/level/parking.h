@@ -1,9 +1,9 @@
 #pragma once
 // The parking spot: two slots that must hold the vehicle's nose and tail sensors at once; then the
 // vehicle is frozen and the parking bar fills, and a full bar completes the level.
-#include "platform/render/material.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
+#include "platform/render/material.h"
 
 namespace ts {
 

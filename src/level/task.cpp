@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/core/log.h"
-#include "platform/data/reflect.h"
 #include "platform/core/scene.h"
+#include "platform/data/reflect.h"
 
 namespace ts {
 

@@ -12,13 +12,6 @@ constexpr float kReach = 3.3f;  // the tallest vehicle (the bus) and a little: a
 constexpr float kKerbHigh = 0.15f;
 constexpr float kPaintY = 0.008f;  // paint floats just over the ground, under the bay's lines
 
-Json vec(float x, float y, float z) {
-    return Json::array({x, y, z});
-}
-Json vec(glm::vec3 v) {
-    return vec(v.x, v.y, v.z);
-}
-
 // A drawn part of a piece: a primitive scaled to its size, no collider of its own.
 Json part(const char* name, const char* kind, const Json& material, glm::vec3 pos, glm::vec3 size,
           glm::vec3 rot = glm::vec3(0.0f), glm::vec2 uv = glm::vec2(1.0f), bool shadows = true) {

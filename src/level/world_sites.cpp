@@ -10,10 +10,6 @@ namespace {
 
 // ---- small builders ---------------------------------------------------------------------------
 
-Json vec(glm::vec3 v) {
-    return Json::array({v.x, v.y, v.z});
-}
-
 // A unit box scaled to `size`, drawn only.
 Json paintedBox(const char* name, glm::vec3 at, glm::vec3 size, const Json& paint, bool shadows = true) {
     return {{"name", name},

@@ -35,6 +35,11 @@ class AudioSource : public Component {
     VoiceHandle voice_;
 };
 
+// Plays the source a reference names, when it names one.
+inline void playIfSet(const Ref<AudioSource>& source) {
+    if (AudioSource* s = source.get()) s->Play();
+}
+
 // Sound is heard only while at least one listener is enabled.
 class AudioListener : public Component {
   public:
