@@ -1,7 +1,9 @@
 #include "platform/data/scene_loader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <unordered_set>
 
@@ -207,8 +209,14 @@ std::map<std::string, SceneSectionExpander>& sectionExpanders() {
 
 }  // namespace
 
+namespace {
+// Bumped whenever the section expanders change, which changes what a scene expands to.
+int g_sectionGeneration = 0;
+}  // namespace
+
 void registerSceneSection(const std::string& name, SceneSectionExpander expander) {
     sectionExpanders()[name] = std::move(expander);
+    ++g_sectionGeneration;
 }
 
 std::string SceneLoadResult::message() const {
@@ -335,6 +343,34 @@ namespace {
 
 // A scene built in stages, so an asynchronous load can spread the work over frames and report how
 // far it has come: expand the file, build the objects a slice at a time, then resolve and check.
+// Expanding is pure and, for a play scene with its dressed levels, most of the cost of loading it.
+// A scene loaded again (a level restarted, the next level, a test's next case) takes the last
+// expansion of the same file when its text, the templates and the section expanders are as they
+// were; only successful expansions are kept, and only the latest one.
+struct Expansion {
+    Json objects;
+    std::vector<std::pair<std::string, Json>> materials;
+};
+
+std::string expansionKey(const Json& doc, const std::string& file, const std::filesystem::path& templates) {
+    std::string key = file + '\n' + templates.string() + '\n' + std::to_string(g_sectionGeneration) + '\n';
+    std::error_code ec;
+    std::vector<std::string> stamps;
+    for (const auto& e : std::filesystem::directory_iterator(templates, ec)) {
+        const auto size = e.file_size(ec);
+        const auto when = e.last_write_time(ec).time_since_epoch().count();
+        stamps.push_back(e.path().filename().string() + ' ' + std::to_string(size) + ' ' +
+                         std::to_string(when));
+    }
+    std::sort(stamps.begin(), stamps.end());
+    for (const auto& st : stamps) key += st + '\n';
+    return key + doc.dump();
+}
+
+std::mutex g_expansionMutex;
+std::string g_expansionKey;
+std::shared_ptr<const Expansion> g_expansion;
+
 class StagedSceneBuild {
   public:
     StagedSceneBuild(std::string file, std::string name, std::filesystem::path templates)
@@ -342,13 +378,25 @@ class StagedSceneBuild {
 
     // False when the file is refused already.
     bool expand(const Json& doc) {
-        objects_ = expandScene(doc, file_, templates_, result_.errors, &materials_);
-        if (!result_.errors.empty()) return false;
+        const std::string key = expansionKey(doc, file_, templates_);
+        {
+            std::lock_guard lock(g_expansionMutex);
+            if (g_expansion && g_expansionKey == key) expansion_ = g_expansion;
+        }
+        if (!expansion_) {
+            auto made = std::make_shared<Expansion>();
+            made->objects = expandScene(doc, file_, templates_, result_.errors, &made->materials);
+            if (!result_.errors.empty()) return false;
+            expansion_ = made;
+            std::lock_guard lock(g_expansionMutex);
+            g_expansionKey = key;
+            g_expansion = expansion_;
+        }
         scene_ = std::make_unique<Scene>(name_);
         b_ = std::make_unique<Builder>(Builder{*scene_, {}, {}, {}, 0});
         b_->ctx.file = file_;
         b_->ctx.objectPath = "materials";
-        for (auto& [mname, def] : materials_) {
+        for (auto& [mname, def] : expansion_->materials) {
             Json withName = def;
             if (withName.is_object()) withName["name"] = mname;
             MaterialPtr m;
@@ -357,8 +405,8 @@ class StagedSceneBuild {
         }
         b_->ctx.fieldPath.clear();
         b_->ctx.objectPath.clear();
-        total_ = countObjects(objects_);
-        b_->queue(objects_, nullptr, "");
+        total_ = countObjects(expansion_->objects);
+        b_->queue(expansion_->objects, nullptr, "");
         return true;
     }
     // Builds up to `budget` objects; false once all are built.
@@ -405,8 +453,7 @@ class StagedSceneBuild {
   private:
     std::string file_, name_;
     std::filesystem::path templates_;
-    Json objects_;
-    std::vector<std::pair<std::string, Json>> materials_;
+    std::shared_ptr<const Expansion> expansion_;  // held while the objects are built from it
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Builder> b_;
     size_t total_ = 0;

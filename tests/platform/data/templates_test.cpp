@@ -44,6 +44,32 @@ constexpr const char* kButtons = R"({"templates": {
       {"template": "Round Button", "name": "Ok", "id": "~/ok"}]}
 }})";
 
+// A scene loaded again reuses its last expansion only while nothing it was made from has changed.
+TEST_F(TemplatesTest, ALoadAgainSeesAChangedTemplateOrSceneAtOnce) {
+    const auto labelOf = [&](const std::string& scene) {
+        auto r = load(scene);
+        EXPECT_TRUE(r.errors.empty()) << r.message();
+        Engine engine;
+        Scene& s = engine.setScene(std::move(r.scene));
+        SceneObject* label = s.find("/Pause/Label");
+        return label ? label->GetComponent<Text>()->text : std::string("(none)");
+    };
+    const std::string scene =
+        R"({"include": ["buttons"], "objects": [{"template": "Round Button", "name": "Pause", "id": "pause"}]})";
+    writeTemplates("buttons", kButtons);
+    EXPECT_EQ(labelOf(scene), "?");
+    EXPECT_EQ(labelOf(scene), "?");
+    std::string changed = kButtons;
+    changed.replace(changed.find(R"("text": "?")"), 11, R"("text": "Go on")");
+    writeTemplates("buttons", changed);
+    EXPECT_EQ(labelOf(scene), "Go on");
+    const std::string renamed =
+        R"({"include": ["buttons"], "objects": [{"template": "Round Button", "name": "Pause", "id": "pause",
+        "overrides": {"Label": {"components": [{"type": "Text", "text": "II"}]}}}]})";
+    EXPECT_EQ(labelOf(renamed), "II");
+    EXPECT_EQ(labelOf(scene), "Go on");
+}
+
 TEST_F(TemplatesTest, CopiesTakeTheirOwnKeysComponentsChildrenAndOverrides) {
     writeTemplates("buttons", kButtons);
     auto r = load(R"({"include": ["buttons"], "objects": [
