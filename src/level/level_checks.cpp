@@ -188,9 +188,17 @@ bool standsIn(const Solid& s, const FloorArea& a) {
 void checkRoom(const Json& levelObject, glm::vec3 spawn, std::optional<glm::vec3> bay, glm::vec2 baySize,
                Reader& r) {
     const std::vector<Solid> solids = solidsOf(levelObject);
+    // One line a piece: a part of a piece already named (a parked car's cabin) is not named again.
     const auto report = [&](const FloorArea& area, const std::string& what) {
-        for (const Solid& s : solids)
-            if (standsIn(s, area)) r.fail(what + " \"" + s.path + "\" at " + place(s.at));
+        std::vector<std::string> named;
+        for (const Solid& s : solids) {
+            if (!standsIn(s, area)) continue;
+            bool partOfNamed = false;
+            for (const std::string& n : named) partOfNamed = partOfNamed || s.path.rfind(n + "/", 0) == 0;
+            if (partOfNamed) continue;
+            named.push_back(s.path);
+            r.fail(what + " \"" + s.path + "\" at " + place(s.at));
+        }
     };
     report({{spawn.x, spawn.y}, {kCarWidth, kCarLength}, spawn.z, 0.0f},
            "the car at the spawn point stands in the solid");

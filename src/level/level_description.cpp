@@ -103,23 +103,26 @@ Json bayObject(const std::string& id, glm::vec3 p, glm::vec2 size, const std::st
 Json parkedCar(glm::vec3 p, const Json& body) {
     Json kids = Json::array();
     kids.push_back({{"name", "Body"},
-                    {"position", {0.0f, 0.75f, 0.0f}},
-                    {"components", {mesh("RoundedBox", body, true, {1.75f, 0.75f, 4.1f, 0.2f})}}});
+                    {"position", {0.0f, 0.7f, 0.0f}},
+                    {"components", {mesh("RoundedBox", body, true, {1.75f, 0.95f, 4.1f, 0.2f})}}});
+    // The body and the narrower cabin on it are solid as drawn.
     kids.push_back({{"name", "Cabin"},
+                    {"tag", "Hurdle"},
                     {"position", {0.0f, 1.35f, -0.3f}},
-                    {"components", {mesh("RoundedBox", "Parked Glass", true, {1.5f, 0.5f, 2.0f, 0.15f})}}});
+                    {"components",
+                     {mesh("RoundedBox", "Parked Glass", true, {1.5f, 0.5f, 2.0f, 0.15f}),
+                      {{"type", "BoxCollider"}, {"size", {1.5f, 0.5f, 2.0f}}}}}});
     for (float x : {-0.78f, 0.78f})
         for (float z : {-1.3f, 1.3f})
             kids.push_back({{"name", "Wheel"},
                             {"position", {x, 0.33f, z}},
-                            {"rotation", {0.0f, 0.0f, 90.0f}},
                             {"components", {mesh("Wheel", "Tyre", true, {0.33f, 0.24f, 0.62f, 0.0f})}}});
     return {{"name", "Parked Car"},
             {"tag", "Hurdle"},
             {"position", at(p)},
             {"rotation", yaw(p.z)},
             {"components",
-             {{{"type", "BoxCollider"}, {"size", {1.8f, 1.5f, 4.2f}}, {"center", {0.0f, 0.75f, 0.0f}}}}},
+             {{{"type", "BoxCollider"}, {"size", {1.8f, 0.975f, 4.2f}}, {"center", {0.0f, 0.6875f, 0.0f}}}}},
             {"children", kids}};
 }
 
@@ -202,11 +205,10 @@ Json barrier(Reader& r) {
     Json boom = {{"name", "Boom"},
                  {"tag", "barrier"},
                  {"position", {half, 0.0f, 0.0f}},
-                 {"scale", {width, 0.14f, 0.14f}},
-                 // Deeper and taller than it looks, so a fast car cannot slip through in one step
-                 // and a low one meets it.
-                 {"components",
-                  {{{"type", "BoxCollider"}, {"size", {1.0f, 2.0f, 2.5f}}}, mesh("Box", "Barrier Stripe")}}};
+                 {"scale", {width, 0.28f, 0.35f}},
+                 // As deep and tall as its collider, which is thick enough that a fast car cannot
+                 // slip through it in one step and a low one meets it.
+                 {"components", {{{"type", "BoxCollider"}}, mesh("Box", "Barrier Stripe")}}};
     Json arm = {{"name", "Arm"},
                 {"position", {-half, 0.9f, 0.0f}},
                 {"components", {{{"type", "Rigidbody"}, {"mass", 40}, {"isKinematic", true}}}},

@@ -213,9 +213,9 @@ Json pavement(Reader& r, const KitContext&) {
                             {std::max(1.0f, w - 2 * k), 1.0f}));
     }
     // Drivable: not a hurdle.
-    return Json::array(
-        {piece("Pavement", p, kids,
-               {rootBox({w, kKerbHigh + 0.005f, l}, {0.0f, (kKerbHigh + 0.005f) * 0.5f, 0.0f})})});
+    return Json::array({piece(
+        "Pavement", p, kids,
+        Json::array({rootBox({w, kKerbHigh + 0.005f, l}, {0.0f, (kKerbHigh + 0.005f) * 0.5f, 0.0f})}))});
 }
 
 Json marking(Reader& r, const KitContext&) {
@@ -343,11 +343,13 @@ Json fence(Reader& r, const KitContext&) {
     for (int i = 0; i < posts; ++i) {
         const float z =
             -half + post * 0.5f + (k.length - post) * static_cast<float>(i) / static_cast<float>(posts - 1);
-        kids.push_back(part("Post", "Box", wood, {0.0f, h * 0.5f, z}, {post, h, post}));
+        Json p = part("Post", "Box", wood, {0.0f, h * 0.5f, z}, {post, h, post});
+        kids.push_back(style == "rail" ? solid(p) : p);
     }
     if (style == "rail") {
+        // Open between its rails, so the posts and rails are the solid parts.
         for (float y : {0.35f, 0.8f})
-            kids.push_back(part("Rail", "Box", wood, {0.0f, h * y, 0.0f}, {0.06f, 0.1f, k.length}));
+            kids.push_back(solid(part("Rail", "Box", wood, {0.0f, h * y, 0.0f}, {0.06f, 0.1f, k.length})));
     } else {
         // Boards or mesh as one textured panel: a long fence stays a handful of parts.
         const Json face = style == "panel" ? Json("Kit Fence Panel") : Json("Kit Fence Picket");
@@ -355,7 +357,9 @@ Json fence(Reader& r, const KitContext&) {
                             glm::vec3(0.0f),
                             {std::max(1.0f, k.length / (style == "panel" ? 2.5f : 1.0f)), 1.0f}));
     }
-    Json f = piece("Fence", k.mid, kids, {rootBox({post, h, k.length}, {0.0f, h * 0.5f, 0.0f})});
+    Json f = style == "rail" ? piece("Fence", k.mid, kids)
+                             : piece("Fence", k.mid, kids,
+                                     Json::array({rootBox({post, h, k.length}, {0.0f, h * 0.5f, 0.0f})}));
     f["tag"] = "Hurdle";
     return Json::array({f});
 }
