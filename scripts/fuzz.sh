@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Bounded fuzzing (clang, libFuzzer, ASan/UBSan) of the vehicle file reader (FUZZ_SECONDS, default 30)
-# and the scene loader (FUZZ_SCENE_SECONDS, default 30), seeded so a run can be repeated (FUZZ_SEED
-# picks another sequence). Exits non-zero when either fuzzer finds a crash, a sanitizer report, a
-# leak, a timeout, running out of memory or a broken round trip; the reproducers are kept in
-# build/fuzz/artifacts/<target>/. Replay one with `build/fuzz/.../<target> FILE` (for the scene
-# fuzzer, SCENE_FUZZ_VERBOSE=1 also prints what loading said). Then the same clang build plays every
+# Bounded fuzzing (clang, libFuzzer, ASan/UBSan) of the vehicle file reader (FUZZ_SECONDS, default 30),
+# the replay reader (FUZZ_REPLAY_SECONDS, default 20) and the scene loader (FUZZ_SCENE_SECONDS,
+# default 30), seeded so a run can be repeated (FUZZ_SEED picks another sequence). Exits non-zero
+# when a fuzzer finds a crash, a sanitizer report, a leak, a timeout, running out of memory or a
+# broken round trip (the replay fuzzer's reader skips the checksum, which it cannot forge); the
+# reproducers are kept in build/fuzz/artifacts/<target>/. Replay one with
+# `build/fuzz/.../<target> FILE` (for the scene fuzzer, SCENE_FUZZ_VERBOSE=1 also prints what
+# loading said). Then the same clang build plays every
 # shipped scene headless and wins the first level of each play scene with the autopilot.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target progress_nrbf_fuzz data_scene_fuzz tightspot
+cmake --build --preset fuzz --target progress_nrbf_fuzz progress_replay_fuzz data_scene_fuzz tightspot
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
@@ -42,6 +44,8 @@ fuzz() {
 
 fuzz progress_nrbf_fuzz build/fuzz/tests/progress/progress_nrbf_fuzz tests/progress/fuzz_corpus \
   "${FUZZ_SECONDS:-30}" -timeout=10 -max_len=65536
+fuzz progress_replay_fuzz build/fuzz/tests/progress/progress_replay_fuzz tests/progress/replay_corpus \
+  "${FUZZ_REPLAY_SECONDS:-20}" -timeout=10 -max_len=65536
 # The largest scenes the loader accepts (up to 200000 objects from a few lines of templates) take
 # 7 s or more to build under ASan, so only a longer stall counts as a timeout here.
 fuzz data_scene_fuzz build/fuzz/tests/platform/data/data_scene_fuzz tests/platform/data/fuzz_corpus \
@@ -61,11 +65,19 @@ play() {  # play SCENE MODE SECONDS [options...]
     tail -n 20 "$dir/log" >&2
     echo "clang play: $scene failed" >&2
     failed=1
+    return
+  fi
+  # The level's run was recorded; played back it must end as it did.
+  if [ "$#" -gt 0 ] && ! "$game" --headless --data-dir "$dir" --replay "$dir/replays/run-000001.tsreplay" \
+    >"$dir/replay.log" 2>&1; then
+    tail -n 20 "$dir/replay.log" >&2
+    echo "clang play: the replay of $scene did not end as the run did" >&2
+    failed=1
   fi
 }
 while IFS= read -r scene; do play "$scene" CityMode 5; done < <("$game" --list-scenes)
 play "Game Play City" CityMode 120 --autopilot
 play "Game Play village" Villagemode 120 --autopilot
 play "Game Play Town" Twonmode 120 --autopilot
-echo "clang play: every shipped scene played, each mode's first level won"
+[ "$failed" -eq 0 ] && echo "clang play: every shipped scene played, each mode's first level won and replayed"
 exit "$failed"

@@ -339,7 +339,13 @@ ReplayRead decodeReplay(std::span<const std::uint8_t> bytes, std::string_view ga
     const auto body = bytes.first(bytes.size() - 4);
     std::uint32_t stored = 0;
     for (int i = 0; i < 4; ++i) stored |= std::uint32_t(bytes[bytes.size() - 4 + i]) << (8 * i);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // The fuzzer cannot forge checksums; let it reach the reader behind them.
+    const bool intact = true;
+    (void)stored;
+#else
     const bool intact = replayCrc32(body) == stored;
+#endif
     r.in = body;
 
     std::uint32_t level = 0;

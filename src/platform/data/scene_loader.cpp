@@ -378,8 +378,12 @@ class StagedSceneBuild {
 
     // False when the file is refused already.
     bool expand(const Json& doc) {
-        const std::string key = expansionKey(doc, file_, templates_);
-        {
+        // Too deep a document is refused by the expansion below; it is never cached, nor dumped
+        // for a key (which would recurse as deep).
+        std::string deepest;
+        const bool cacheable = jsonDepth(doc, kMaxDataDepth, &deepest) <= kMaxDataDepth;
+        const std::string key = cacheable ? expansionKey(doc, file_, templates_) : std::string();
+        if (cacheable) {
             std::lock_guard lock(g_expansionMutex);
             if (g_expansion && g_expansionKey == key) expansion_ = g_expansion;
         }
@@ -388,9 +392,11 @@ class StagedSceneBuild {
             made->objects = expandScene(doc, file_, templates_, result_.errors, &made->materials);
             if (!result_.errors.empty()) return false;
             expansion_ = made;
-            std::lock_guard lock(g_expansionMutex);
-            g_expansionKey = key;
-            g_expansion = expansion_;
+            if (cacheable) {
+                std::lock_guard lock(g_expansionMutex);
+                g_expansionKey = key;
+                g_expansion = expansion_;
+            }
         }
         scene_ = std::make_unique<Scene>(name_);
         b_ = std::make_unique<Builder>(Builder{*scene_, {}, {}, {}, 0});
