@@ -125,12 +125,14 @@ bool colliderBounds(const Collider& c, glm::vec3& lo, glm::vec3& hi) {
     return false;
 }
 
+// A play scene and how many levels it has. One test a scene: its levels are loaded one after the
+// other, which reuses the scene's expansion and keeps the test cheap.
 struct LevelCase {
     std::string scene, mode;
-    int level = 1;
+    int levels = 0;
 };
 
-std::vector<LevelCase> shippedLevels() {
+std::vector<LevelCase> shippedScenes() {
     std::vector<LevelCase> out;
     const std::pair<const char*, const char*> scenes[] = {
         {"Game Play City", "CityMode"}, {"Game Play village", "Villagemode"}, {"Game Play Town", "Twonmode"}};
@@ -138,8 +140,7 @@ std::vector<LevelCase> shippedLevels() {
         std::ifstream in(gameDataFolder() / "scenes" / (std::string(scene) + ".json"));
         const Json j = Json::parse(in, nullptr, false);
         if (j.is_discarded()) continue;
-        const size_t n = j["sections"]["levels"]["levels"].size();
-        for (size_t i = 1; i <= n; ++i) out.push_back({scene, mode, static_cast<int>(i)});
+        out.push_back({scene, mode, static_cast<int>(j["sections"]["levels"]["levels"].size())});
     }
     return out;
 }
@@ -164,12 +165,21 @@ struct ColliderMatch : ::testing::TestWithParam<LevelCase> {
     void TearDown() override { installPrefs(nullptr); }
     JsonSceneSource source{gameDataFolder() / "scenes"};
     Engine engine;
+    void check(const LevelCase& c, int levelNo);
 };
 
 TEST_P(ColliderMatch, SolidsAreDrawnAndWhatIsDrawnIsSolid) {
     const LevelCase& c = GetParam();
+    EXPECT_GE(c.levels, 2) << c.scene;
+    for (int level = 1; level <= c.levels; ++level) {
+        SCOPED_TRACE(c.scene + " level " + std::to_string(level));
+        check(c, level);
+    }
+}
+
+void ColliderMatch::check(const LevelCase& c, int levelNo) {
     prefs().setString("Mode", c.mode);
-    prefs().setInt("Level", c.level);
+    prefs().setInt("Level", levelNo);
     auto r = loadSceneFile(source.pathOf(c.scene), c.scene);
     ASSERT_TRUE(r.errors.empty()) << r.message();
     engine.setScene(std::move(r.scene));
@@ -230,10 +240,8 @@ TEST_P(ColliderMatch, SolidsAreDrawnAndWhatIsDrawnIsSolid) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, ColliderMatch, ::testing::ValuesIn(shippedLevels()), [](const auto& info) {
-    std::string scene = info.param.mode;
-    return scene + "_" + std::to_string(info.param.level);
-});
+INSTANTIATE_TEST_SUITE_P(Shipped, ColliderMatch, ::testing::ValuesIn(shippedScenes()),
+                         [](const auto& info) { return info.param.mode; });
 
 }  // namespace
 }  // namespace ts
