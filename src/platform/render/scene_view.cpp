@@ -63,6 +63,9 @@ void camera(Scene& scene, gfx::RenderList& out) {
     if (Camera* c = Camera::current(scene)) view(*c, out.camera);
 }
 
+constexpr float kMoonlight = 0.2f;     // of the scene's sun
+constexpr float kNightAmbient = 0.5f;  // of its ambient light
+
 void environment(Scene& scene, gfx::RenderList& out) {
     for (Light* l : scene.findComponents<Light>()) {
         if (!l->isActiveAndEnabled()) continue;
@@ -95,6 +98,12 @@ void environment(Scene& scene, gfx::RenderList& out) {
         out.fog.colour = rgb(e->fogColor);
         out.fog.start = e->fogStart;
         out.fog.end = e->fogEnd;
+    }
+    // Under a night sky the sun is the moon: a faint, cool light, so the lamps light the street.
+    if (out.sky.kind == gfx::SkyKind::Night) {
+        out.sun.intensity *= kMoonlight;
+        out.sun.colour *= glm::vec3(0.75f, 0.82f, 1.0f);
+        out.sun.ambientIntensity *= kNightAmbient;
     }
 }
 

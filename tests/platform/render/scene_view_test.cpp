@@ -477,6 +477,30 @@ TEST(SceneView, LampsLightTheNightNearestTheCameraTargetFirst) {
     EXPECT_EQ(warm.lights.size(), byWeather.lights.size());
 }
 
+// Under a night sky the sun shines as a faint cool moon and the ambient light dims, so the lamps
+// carry the street; by day the scene's own light is used as it stands.
+TEST(SceneView, TheNightDimsTheSunToMoonlight) {
+    registerAllComponents();
+    Engine engine;
+    Scene& s = test::runObjects(engine, "", "moon.json", "Moon");
+    Light& sun = s.createObject("Sun").AddComponent<Light>();
+    sun.intensity = 1.5f;
+    sun.ambientIntensity = 0.6f;
+    Environment& env = s.createObject("Environment").AddComponent<Environment>();
+    FakeResources res;
+    gfx::RenderList day, night;
+    env.sky = SkyKind::Day;
+    buildRenderList(s, {1280, 720}, res, day);
+    EXPECT_FLOAT_EQ(day.sun.intensity, 1.5f);
+    EXPECT_FLOAT_EQ(day.sun.ambientIntensity, 0.6f);
+    env.sky = SkyKind::Night;
+    buildRenderList(s, {1280, 720}, res, night);
+    EXPECT_LT(night.sun.intensity, 0.5f * day.sun.intensity);
+    EXPECT_GT(night.sun.intensity, 0.0f);
+    EXPECT_LT(night.sun.ambientIntensity, day.sun.ambientIntensity);
+    EXPECT_GT(night.sun.colour.b, night.sun.colour.r);  // cooler
+}
+
 }  // namespace
 // Particles move only for a drawn effect: a headless run leaves them untouched, weather that comes
 // into view is already falling everywhere in its volume, and more walks in a frame do not step it again.
