@@ -243,6 +243,7 @@ ReplayRecorder::ReplayRecorder(Engine& engine, std::function<void(const Replay&)
 
 ReplayRecorder::~ReplayRecorder() {
     engine_.input().setTap({});
+    if (state_->active) state_->finish();  // the game quit in the middle of a level
 }
 
 bool ReplayRecorder::recording() const {

@@ -184,6 +184,23 @@ TEST_F(ReplayTest, LeavingALevelEndsItsRunAsAbandoned) {
     EXPECT_FALSE(recorder.recording()) << "the hub is no level";
 }
 
+TEST_F(ReplayTest, QuittingInTheMiddleOfALevelKeepsItsRunAsAbandoned) {
+    installPrefs(PreferenceStore::openInMemory());
+    prefs().setString("Mode", "CityMode");
+    Engine engine;
+    std::vector<Replay> runs;
+    {
+        ReplayRecorder recorder(engine, [&](const Replay& r) { runs.push_back(r); });
+        auto built = loadSceneFile(source.pathOf("Game Play City"), "Game Play City");
+        engine.setScene(std::move(built.scene));
+        for (int i = 0; i < 5; ++i) engine.frame(1.0f / 60.0f);
+        EXPECT_TRUE(runs.empty());
+    }
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].result, RunResult::Abandoned);
+    EXPECT_EQ(runs[0].frames.size(), 5u);
+}
+
 TEST_F(ReplayTest, TheStoreKeepsTheLastTwentyRunsAndEachLevelsBest) {
     const auto folder = dir / "replays";
     {
