@@ -20,6 +20,7 @@
 #include "level/parking.h"
 #include "level/task.h"
 #include "level/time_manager.h"
+#include "level/world_dress.h"
 #include "mechanisms/lifts.h"
 #include "mechanisms/moveable_car.h"
 #include "mechanisms/scenery.h"
@@ -70,6 +71,7 @@ void registerAllComponents() {
     registerSaveNoticeComponents();
     registerAnimationWidgetComponents();
     registerTimeManagerComponents();
+    registerDressingComponents();
     registerTaskComponents();
     registerEconomyComponents();
     registerLevelManagerComponents();

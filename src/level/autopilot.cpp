@@ -9,6 +9,7 @@
 #include "level/hazards.h"
 #include "level/level_manager.h"
 #include "level/parking.h"
+#include "level/world_dress.h"
 #include "mechanisms/lifts.h"
 #include "mechanisms/moveable_car.h"
 #include "mechanisms/scenery.h"
@@ -92,7 +93,7 @@ std::vector<std::pair<SceneObject*, Animator*>> trafficCars(Scene& scene) {
 // Whether `o` is part of a level's dressing (world_dress.h).
 bool dressing(const SceneObject& o) {
     for (const SceneObject* p = o.parent(); p; p = p->parent())
-        if (p->name() == "Dressing") return true;
+        if (p->GetComponent<LevelDressing>()) return true;
     return false;
 }
 

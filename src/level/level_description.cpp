@@ -865,7 +865,7 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
                 }
         }
         if (const std::string dress = r.choice("dress", dressing, level::dressKinds()); dress != "none")
-            kids.push_back(level::dressLevel(dress, id, l, errors));
+            kids.push_back(level::dressLevel(dress, id, l));
         forklifts.insert(forklifts.end(), parts.forklifts.begin(), parts.forklifts.end());
         // A bay may stand on a deck of the level's lifts, at that deck's height.
         if (const float height = r.number("bayHeight", 0.0f, 0.0f, 30.0f); hasBay && height > 0.0f) {

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "level/world_kit.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/data/scene_loader.h"
 
 namespace ts::level {
 namespace {
@@ -305,9 +308,9 @@ Json dressPieces(const std::string& kind, const std::string& levelId, const Dres
     return d.out;
 }
 
-Json dressLevel(const std::string& kind, const std::string& levelId, const Json& level,
-                std::vector<std::string>& errors) {
-    const Json pieces = dressPieces(kind, levelId, dressArea(level));
+Json dressObjects(const std::string& kind, const std::string& levelId, const DressArea& area,
+                  std::vector<std::string>& errors) {
+    const Json pieces = dressPieces(kind, levelId, area);
     Json kids = Json::array();
     for (size_t i = 0; i < pieces.size(); ++i) {
         const Json& p = pieces[i];
@@ -315,7 +318,48 @@ Json dressLevel(const std::string& kind, const std::string& levelId, const Json&
         const KitKind& k = kitKinds().at(p["type"].get<std::string>());
         for (Json& made : k.build(r, KitContext{levelId, i, ""})) kids.push_back(std::move(made));
     }
-    return {{"name", "Dressing"}, {"children", kids}};
+    return kids;
+}
+
+Json dressLevel(const std::string& kind, const std::string& levelId, const Json& level) {
+    const DressArea a = dressArea(level);
+    // Grown out to whole centimetres: short numbers in the expanded scene, and still all of it.
+    const auto down = [](float v) { return std::floor(v * 100.0f) / 100.0f; };
+    const auto up = [](float v) { return std::ceil(v * 100.0f) / 100.0f; };
+    const Json dressing = {{"type", "LevelDressing"},
+                           {"kind", kind},
+                           {"levelId", levelId},
+                           {"areaMin", {down(a.lo.x), 0.0f, down(a.lo.y)}},
+                           {"areaMax", {up(a.hi.x), 0.0f, up(a.hi.y)}}};
+    return {{"name", "Dressing"}, {"components", Json::array({dressing})}};
 }
 
 }  // namespace ts::level
+
+namespace ts {
+
+void LevelDressing::OnEnable() {
+    if (built_) return;
+    built_ = true;  // a dressing that failed is not tried again at every activation
+    std::vector<std::string> errors;
+    const level::DressArea area{{areaMin.x, areaMin.z}, {areaMax.x, areaMax.z}};
+    const Json pieces = level::dressObjects(kind, levelId, area, errors);
+    if (errors.empty()) errors = buildObjects(object().scene(), pieces, &object(), levelId + " dressing");
+    for (const std::string& e : errors) logLine("LevelDressing: " + e);
+}
+
+void registerDressingComponents() {
+    ComponentRegistry::global()
+        .add<LevelDressing>("LevelDressing")
+        .field("kind", &LevelDressing::kind)
+        .field("levelId", &LevelDressing::levelId)
+        .field("areaMin", &LevelDressing::areaMin)
+        .field("areaMax", &LevelDressing::areaMax)
+        .validate([](LevelDressing& d, LoadContext& ctx) {
+            if (!level::dressKinds().count(d.kind)) ctx.error("unknown dressing \"" + d.kind + "\"");
+            if (d.areaMin.x > d.areaMax.x || d.areaMin.z > d.areaMax.z)
+                ctx.error("\"areaMin\" must lie below \"areaMax\" on x and z");
+        });
+}
+
+}  // namespace ts

@@ -9,6 +9,7 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/core/object.h"
 #include "platform/data/reflect.h"
 
 namespace ts::level {
@@ -29,9 +30,35 @@ DressArea dressArea(const Json& level);
 // The kit entries ({"type": "building", ...}) that dress `area` as `kind`.
 Json dressPieces(const std::string& kind, const std::string& levelId, const DressArea& area);
 
-// The level's "Dressing" object holding those pieces built; a fault of a piece (a bug) is added
-// to `errors`.
-Json dressLevel(const std::string& kind, const std::string& levelId, const Json& level,
-                std::vector<std::string>& errors);
+// The scene objects of those pieces; a fault of a piece (a bug) is added to `errors`.
+Json dressObjects(const std::string& kind, const std::string& levelId, const DressArea& area,
+                  std::vector<std::string>& errors);
+
+// The level's "Dressing" object: a LevelDressing that builds the pieces when its level is first
+// activated, so a scene of thirty levels holds the dressing of the one being played.
+Json dressLevel(const std::string& kind, const std::string& levelId, const Json& level);
 
 }  // namespace ts::level
+
+namespace ts {
+
+// The pieces are children of its object, made at its first OnEnable; a fault is logged and the
+// level plays undressed. Whatever stands under it lies outside the play area, which is how the
+// autopilot knows to leave it out of its plan.
+class LevelDressing : public Component {
+  public:
+    std::string kind;         // one of level::dressKinds()
+    std::string levelId;      // lays out the pieces and starts their ids
+    glm::vec3 areaMin{0.0f};  // the play area on the ground (x, z); y is unused
+    glm::vec3 areaMax{0.0f};
+
+    void OnEnable() override;
+    bool built() const { return built_; }
+
+  private:
+    bool built_ = false;
+};
+
+void registerDressingComponents();
+
+}  // namespace ts

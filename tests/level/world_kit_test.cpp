@@ -7,6 +7,7 @@
 #include "app/components.h"
 #include "level/world_dress.h"
 #include "level/world_kit.h"
+#include "platform/core/engine.h"
 #include "platform/core/paths.h"
 #include "platform/data/scene_loader.h"
 #include "platform/physics/bodies.h"
@@ -208,16 +209,69 @@ TEST(WorldKit, TheDressingKeepsOutOfEveryShippedLevelsPlayArea) {
             const level::DressArea area = level::dressArea(l);
             // The same level is dressed the same way every time.
             EXPECT_EQ(level::dressPieces(kind, id, area), level::dressPieces(kind, id, area));
-            const SceneObject* dressing =
+            // The scene holds what builds the dressing when the level is played, over all the
+            // level's area.
+            const SceneObject* holder =
                 child(r.scene->findIncludingInactive(l["name"].get<std::string>()), "Dressing");
-            ASSERT_NE(dressing, nullptr);
-            EXPECT_GT(dressing->childCount(), 20);
-            for (Collider* c : dressing->GetComponentsInChildren<Collider>(true))
+            ASSERT_NE(holder, nullptr);
+            const auto* placeholder = holder->GetComponent<LevelDressing>();
+            ASSERT_NE(placeholder, nullptr);
+            EXPECT_EQ(placeholder->kind, kind);
+            EXPECT_LE(placeholder->areaMin.x, area.lo.x);
+            EXPECT_LE(placeholder->areaMin.z, area.lo.y);
+            EXPECT_GE(placeholder->areaMax.x, area.hi.x);
+            EXPECT_GE(placeholder->areaMax.z, area.hi.y);
+            EXPECT_LT(placeholder->areaMax.x - area.hi.x, 0.011f);
+
+            std::vector<std::string> errors;
+            const Json pieces = level::dressObjects(kind, id, area, errors);
+            ASSERT_TRUE(errors.empty()) << errors.front();
+            Scene scene("Dressed");
+            SceneObject& dressing = scene.createObject("Dressing");
+            const auto built = buildObjects(scene, pieces, &dressing, id);
+            ASSERT_TRUE(built.empty()) << built.front();
+            EXPECT_GT(dressing.childCount(), 20);
+            for (Collider* c : dressing.GetComponentsInChildren<Collider>(true))
                 EXPECT_FALSE(solidOf(*c).touchesGround(area.lo, area.hi)) << c->object().name();
-            for (MeshRenderer* m : dressing->GetComponentsInChildren<MeshRenderer>(true))
+            for (MeshRenderer* m : dressing.GetComponentsInChildren<MeshRenderer>(true))
                 EXPECT_FALSE(drawn(*m).touchesGround(area.lo, area.hi)) << m->object().name();
         }
     }
+}
+
+TEST(WorldKit, ALevelIsDressedWhenItIsFirstPlayedAndOnlyThen) {
+    auto r = loadLevels(
+        withPieces("") + "," + R"({"name": "Two", "id": "two", "spawn": [0, -10], "bay": [0, 10]})",
+        R"("dress": "street", )");
+    ASSERT_TRUE(r.errors.empty()) << r.message();
+    Engine engine;
+    Scene& s = engine.setScene(std::move(r.scene));
+    SceneObject* one = s.findIncludingInactive("One");
+    SceneObject* two = s.findIncludingInactive("Two");
+    ASSERT_TRUE(one && two);
+    const size_t before = s.objectCount();
+    EXPECT_EQ(child(one, "Dressing")->childCount(), 0);
+    one->SetActive(true);
+    const size_t pieces = child(one, "Dressing")->childCount();
+    EXPECT_GT(pieces, 20u);
+    EXPECT_EQ(child(two, "Dressing")->childCount(), 0);  // the level not played holds nothing
+    const size_t dressed = s.objectCount();
+    EXPECT_GT(dressed, before + pieces);
+    // Played again, it is not dressed twice.
+    one->SetActive(false);
+    one->SetActive(true);
+    EXPECT_EQ(s.objectCount(), dressed);
+    EXPECT_TRUE(child(one, "Dressing")->GetComponent<LevelDressing>()->built());
+}
+
+TEST(WorldKit, ABadDressingPlaceholderIsRefusedAtLoad) {
+    registerAllComponents();
+    const auto r = loadSceneText(R"({"objects": [{"name": "Dressing", "components": [
+        {"type": "LevelDressing", "kind": "moon", "levelId": "x", "areaMin": [5, 0, 0], "areaMax": [0, 0, 9]}]}]})",
+                                 "bad.json", "Bad");
+    EXPECT_NE(r.message().find("unknown dressing \"moon\""), std::string::npos) << r.message();
+    EXPECT_NE(r.message().find("\"areaMin\" must lie below \"areaMax\" on x and z"), std::string::npos)
+        << r.message();
 }
 
 TEST(WorldKit, TheAreaTakesInWhatTheLevelPlacesAndTheMargin) {

@@ -24,6 +24,11 @@ struct Builder {
     Scene& scene;
     LoadContext ctx;
     std::unordered_map<std::string, SceneObject*> ids;
+    // Objects built into a running scene would wake half made: the roots of such a build are held
+    // inactive, with the activity they ask for, until the whole batch is read and resolved.
+    bool holding = false;
+    SceneObject* holdUnder = nullptr;
+    std::vector<std::pair<SceneObject*, bool>> held;
 
     void readTransform(SceneObject& o, const Json& j) {
         if (j.contains("position")) {
@@ -109,6 +114,11 @@ struct Builder {
         for (auto& [key, v] : j.items())
             if (!kObjectKeys.count(key)) ctx.error("unknown object key \"" + key + "\"");
         SceneObject& o = scene.createObject(name, parent);
+        const bool hold = holding && parent == holdUnder;
+        if (hold) {
+            o.SetActive(false);
+            held.emplace_back(&o, true);
+        }
         if (j.contains("id")) {
             if (!j["id"].is_string())
                 ctx.error("\"id\" must be a string");
@@ -122,10 +132,12 @@ struct Builder {
                 ctx.error("\"tag\" must be a string");
         }
         if (j.contains("active")) {
-            if (j["active"].is_boolean())
-                o.SetActive(j["active"].get<bool>());
-            else
+            if (!j["active"].is_boolean())
                 ctx.error("\"active\" must be true or false");
+            else if (hold)
+                held.back().second = j["active"].get<bool>();
+            else
+                o.SetActive(j["active"].get<bool>());
         }
         readTransform(o, j);
         if (j.contains("components")) {
@@ -162,6 +174,24 @@ struct Builder {
             else
                 queue(j["children"], &o, path);
         }
+    }
+
+    // Each component's own checks, once every reference is resolved.
+    void validate(const std::vector<SceneObject*>& roots) {
+        std::function<void(SceneObject&)> check = [&](SceneObject& o) {
+            for (auto& c : o.components()) {
+                const Component& comp = *c;
+                const ComponentType* t = ComponentRegistry::global().find(typeid(comp));
+                if (!t || !t->validate) continue;
+                ctx.objectPath = o.path();
+                ctx.component = t->name;
+                t->validate(*c, ctx);
+            }
+            for (SceneObject* ch : o.children()) check(*ch);
+        };
+        for (SceneObject* root : roots) check(*root);
+        ctx.objectPath.clear();
+        ctx.component.clear();
     }
 
     // Objects still to build, innermost last: a work list rather than recursion, so a scene can be
@@ -399,7 +429,7 @@ class StagedSceneBuild {
             }
         }
         scene_ = std::make_unique<Scene>(name_);
-        b_ = std::make_unique<Builder>(Builder{*scene_, {}, {}, {}, 0});
+        b_ = std::make_unique<Builder>(Builder{*scene_, {}, {}, false, nullptr, {}, {}, 0});
         b_->ctx.file = file_;
         b_->ctx.objectPath = "materials";
         for (auto& [mname, def] : expansion_->materials) {
@@ -422,22 +452,7 @@ class StagedSceneBuild {
         b.ctx.objectPath.clear();
         b.ctx.resolveAll(b.ids);
         b.ctx.checkNames();
-        if (b.ctx.errors.empty()) {
-            std::function<void(SceneObject&)> check = [&](SceneObject& o) {
-                for (auto& c : o.components()) {
-                    const Component& comp = *c;
-                    const ComponentType* t = ComponentRegistry::global().find(typeid(comp));
-                    if (!t || !t->validate) continue;
-                    b.ctx.objectPath = o.path();
-                    b.ctx.component = t->name;
-                    t->validate(*c, b.ctx);
-                }
-                for (SceneObject* ch : o.children()) check(*ch);
-            };
-            for (SceneObject* root : scene_->roots()) check(*root);
-            b.ctx.objectPath.clear();
-            b.ctx.component.clear();
-        }
+        if (b.ctx.errors.empty()) b.validate(scene_->roots());
         for (auto& e : b.ctx.errors) result_.errors.push_back(e);
         if (!result_.errors.empty()) {
             b_.reset();
@@ -471,6 +486,30 @@ class StagedSceneBuild {
 constexpr size_t kObjectsPerSlice = 150;
 
 }  // namespace
+
+std::vector<std::string> buildObjects(Scene& scene, const Json& objects, SceneObject* parent,
+                                      const std::string& where) {
+    if (!objects.is_array()) return {where + ": expected an array of objects, got " + jsonTypeName(objects)};
+    Builder b{scene, {}, {}, true, parent, {}, {}, 0};
+    b.ctx.file = where;
+    b.queue(objects, parent, parent ? parent->path() : "");
+    while (b.buildSome(static_cast<size_t>(-1) / 2)) {
+    }
+    b.ctx.objectPath.clear();
+    b.ctx.resolveAll(b.ids);
+    if (b.ctx.errors.empty()) {
+        std::vector<SceneObject*> roots;
+        for (auto& [o, active] : b.held) roots.push_back(o);
+        b.validate(roots);
+    }
+    if (!b.ctx.errors.empty()) {
+        for (auto& [o, active] : b.held) scene.destroy(*o);  // never woken, so nothing of them ran
+        return std::move(b.ctx.errors);
+    }
+    b.ctx.commit();
+    for (auto& [o, active] : b.held) o->SetActive(active);
+    return {};
+}
 
 SceneLoadResult buildScene(const Json& doc, const std::string& file, const std::string& name,
                            const std::filesystem::path& templateFolder) {

@@ -42,6 +42,13 @@ SceneLoadResult loadSceneText(const std::string& text, const std::string& file, 
 SceneLoadResult loadSceneFile(const std::filesystem::path& path, const std::string& name,
                               const std::filesystem::path& templateFolder = {});
 
+// Builds plain objects (as a scene file's, expanded) under `parent` in a scene that may be running,
+// for a part of a level made only when it is first needed. They wake once the whole batch is read,
+// as objects made at run time do; references resolve among them only. On any error none of them
+// ever runs, and the errors come back (file `where`, object path, field).
+std::vector<std::string> buildObjects(Scene& scene, const Json& objects, SceneObject* parent,
+                                      const std::string& where);
+
 class JsonSceneSource : public SceneSource {
   public:
     explicit JsonSceneSource(std::filesystem::path folder) : folder_(std::move(folder)) {}

@@ -14,6 +14,7 @@ namespace ts {
 namespace {
 
 int g_awakes = 0;
+int g_awakesSeeingOther = 0;
 struct Sample : Component {
     int count = 0;
     float speed = 1.5f;
@@ -22,7 +23,10 @@ struct Sample : Component {
     Ref<Button> button;
     std::vector<int> list;
     Event<> onDone;
-    void Awake() override { ++g_awakes; }
+    void Awake() override {
+        ++g_awakes;
+        if (other) ++g_awakesSeeingOther;
+    }
     void Go() {}
 };
 
@@ -44,6 +48,7 @@ struct SceneDataTest : ::testing::Test {
                 .method("Go", &Sample::Go);
         }
         g_awakes = 0;
+        g_awakesSeeingOther = 0;
     }
 };
 
@@ -174,6 +179,42 @@ TEST_F(SceneDataTest, SceneChangesHappenAtTheEndOfTheFrameAndUnknownNamesStay) {
     EXPECT_EQ(progress.back(), 1.0f);
     EXPECT_GE(progress.size(), 2u);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+}
+
+TEST_F(SceneDataTest, ObjectsBuiltIntoARunningSceneWakeOnlyWhenTheWholeBatchIsMade) {
+    Engine engine;
+    Scene& s = engine.setScene(std::make_unique<Scene>("Running"));
+    SceneObject& holder = s.createObject("Holder");
+    // A refers to B, made after it: when A wakes, B must be there and resolved.
+    EXPECT_TRUE(buildObjects(s, Json::parse(R"([
+        {"name": "A", "components": [{"type": "Sample", "other": "b"}]},
+        {"name": "B", "id": "b", "position": [0, 2, 0], "children": [
+            {"name": "C", "position": [1, 0, 0], "components": [{"type": "Sample", "count": 3}]}]},
+        {"name": "D", "active": false, "components": [{"type": "Sample"}]}])"),
+                             &holder, "late.json")
+                    .empty());
+    EXPECT_EQ(g_awakes, 2);  // D stays as inactive as it asks
+    EXPECT_EQ(g_awakesSeeingOther, 1);
+    ASSERT_EQ(holder.childCount(), 3u);
+    EXPECT_TRUE(s.find("/Holder/A")->activeInHierarchy());
+    EXPECT_FALSE(s.findIncludingInactive("D")->activeSelf());
+    EXPECT_EQ(s.find("/Holder/B/C")->position(), glm::vec3(1, 2, 0));
+
+    // A batch with any fault is refused whole, naming file and place; none of it ever ran.
+    const auto errors = buildObjects(s, Json::parse(R"([
+        {"name": "E", "components": [{"type": "Sample", "other": "nowhere"}]},
+        {"name": "F", "components": [{"type": "Nope"}]}])"),
+                                     &holder, "late.json");
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("late.json: /Holder/F"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("unknown component 'Nope'"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("/Holder/E"), std::string::npos) << errors[1];
+    EXPECT_NE(errors[1].find("nowhere"), std::string::npos) << errors[1];
+    EXPECT_EQ(g_awakes, 2);
+    engine.frame(0.02f);
+    EXPECT_EQ(holder.childCount(), 3u);
+    EXPECT_EQ(buildObjects(s, Json::object(), &holder, "late.json"),
+              std::vector<std::string>{"late.json: expected an array of objects, got an object"});
 }
 
 TEST_F(SceneDataTest, EnumerationsReadByNameAndStillByNumber) {
