@@ -1,6 +1,6 @@
 #pragma once
-// What the benchmarks of whole levels share: the city scene at the stored "Level", with the
-// autopilot driving it from its start.
+// What the benchmarks of whole levels share: a play scene at the stored "Level", with the autopilot
+// driving it from its start.
 #include <string>
 
 #include "level/autopilot.h"
@@ -9,14 +9,28 @@
 
 namespace ts::bench {
 
-// Sets the city running in `engine`; the load's errors, or empty.
-inline std::string startCityWithAutopilot(Engine& engine, JsonSceneSource& source) {
+// A mode's play scene and the "Mode" value that chooses it.
+struct PlayMode {
+    const char* scene;
+    const char* mode;
+    int levels;
+};
+inline constexpr PlayMode kModes[] = {{"Game Play City", "CityMode", 30},
+                                      {"Game Play village", "Villagemode", 20},
+                                      {"Game Play Town", "Twonmode", 20}};
+
+// Sets `scene` running in `engine` with the autopilot; the load's errors, or empty.
+inline std::string startWithAutopilot(Engine& engine, JsonSceneSource& source, const std::string& scene) {
     engine.setSceneSource(&source);
-    auto loaded = loadSceneFile(source.pathOf("Game Play City"), "Game Play City");
+    auto loaded = loadSceneFile(source.pathOf(scene), scene);
     if (!loaded.errors.empty()) return loaded.message();
     loaded.scene->createObject("Autopilot").AddComponent<Autopilot>();
     engine.setScene(std::move(loaded.scene));
     return {};
+}
+
+inline std::string startCityWithAutopilot(Engine& engine, JsonSceneSource& source) {
+    return startWithAutopilot(engine, source, "Game Play City");
 }
 
 }  // namespace ts::bench
