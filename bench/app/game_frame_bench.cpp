@@ -145,6 +145,7 @@ void levelFrames(benchmark::State& state, ts::QualityLevel level, RearView rearV
     state.counters["p99/median"] = median > 0 ? p99 / median : 0;
     state.counters["faults/frame"] = double(faults) / double(std::max<std::size_t>(1, times.size()));
     state.counters["instances"] = renderer->stats().instances;
+    state.counters["triangles"] = renderer->stats().triangles;
     state.counters["draws"] = renderer->stats().drawCalls;
     state.counters["casters"] = renderer->stats().shadowCasters;
     state.counters["culled"] = renderer->stats().culled;
