@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../progress/temp_dir.h"
 #include "app/components.h"
 #include "app/levels_cli.h"
 #include "controls/vehicle_hits.h"
@@ -14,6 +15,7 @@
 #include "level/level_complete.h"
 #include "level/level_manager.h"
 #include "level/parking.h"
+#include "level/replay_recorder.h"
 #include "level/task.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -102,21 +104,35 @@ TEST_F(City, TheAutopilotParksLevelOneAndTheResultsPayAndUnlock) {
 }
 
 // Every level shipped in every mode's scene must be winnable with the player's own inputs: the
-// autopilot proves it. One test a level, read from the scene files, so a new level gets its own and
-// the levels run side by side.
+// autopilot proves it. The same run, recorded, must play back to the same end with the same log. One
+// test a level, read from the scene files, so a new level gets its own and the levels run side by
+// side.
 struct EveryLevel : ::testing::TestWithParam<ShippedLevel> {
     void SetUp() override {
         registerAllComponents();
         installPrefs(PreferenceStore::openInMemory());
+        setDataFolder(dir.path());
     }
-    void TearDown() override { installPrefs(nullptr); }
+    void TearDown() override {
+        installPrefs(nullptr);
+        setDataFolder({});
+    }
+    test::TempDir dir;
 };
 
-TEST_P(EveryLevel, TheAutopilotParksItWithoutAHitWithinItsTime) {
+TEST_P(EveryLevel, TheAutopilotParksItWithoutAHitWithinItsTimeAndItsReplayEndsTheSame) {
     const ShippedLevel& level = GetParam();
     JsonSceneSource source(gameDataFolder() / "scenes");
-    Engine engine;
-    const LevelRun run = playLevelWithAutopilot(engine, source, level);
+    std::vector<Replay> recorded;
+    std::vector<std::string> lines;
+    LevelRun run;
+    {
+        Engine engine;
+        LogCapture log;
+        ReplayRecorder recorder(engine, [&](const Replay& r) { recorded.push_back(r); });
+        run = playLevelWithAutopilot(engine, source, level);
+        lines = log.lines();
+    }
     ASSERT_TRUE(run.loaded) << run.error;
     ASSERT_TRUE(run.ended) << "still playing after its time";
     EXPECT_EQ(run.status, LevelStatus::Complete) << describe(run);
@@ -129,6 +145,26 @@ TEST_P(EveryLevel, TheAutopilotParksItWithoutAHitWithinItsTime) {
                                              "`tightspot levels par --scene \""
                                           << level.scene << "\" --write`";
     }
+
+    // The replay, through its file format, on preferences the run never saw.
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].timeTaken, run.time);
+    const auto read = decodeReplay(encodeReplay(recorded[0]), replayGameVersion());
+    ASSERT_TRUE(read.replay) << read.error;
+    installPrefs(PreferenceStore::openInMemory());
+    prefs().setInt("Cash", 5);
+    Engine engine;
+    engine.setSceneSource(&source);
+    LogCapture log;
+    ReplayPlayer player(*read.replay);
+    std::string why;
+    ASSERT_TRUE(player.start(engine, source, dir / "scratch", &why)) << why;
+    while (const auto dt = player.next(engine)) {
+        engine.frame(*dt);
+        player.frameDone(engine);
+    }
+    EXPECT_EQ(player.mismatch(engine), "");
+    EXPECT_EQ(log.lines(), lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayScenes, EveryLevel,
