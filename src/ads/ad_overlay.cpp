@@ -133,8 +133,9 @@ void AdOverlay::beforeFrame(float realSeconds) {
         s.finishView();
     else if (closeTapped || in.GetKeyUp(Key::Escape))
         s.close();
-    // The game sees nothing of this frame's input, also on the frame the advert closes.
-    in.endFrame();
+    // The game sees nothing of this frame's input, also on the frame the advert closes; a replay
+    // of the run drops it again.
+    in.dropFrame();
     s.advance(realSeconds);
     if (s.fullScreen() != FullScreenAd::None)
         hold();

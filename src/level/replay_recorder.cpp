@@ -183,10 +183,12 @@ struct ReplayRecorder::State {
     bool active = false;
     Replay run;
     std::vector<InputRecord> pending;
+    bool held = false;  // the engine's pause as the last recorded frame began
     std::function<void(const Replay&)> finished;
 
     void begin(Scene& scene) {
         active = true;
+        held = false;  // a scene change ends a pause
         pending.clear();
         run = {};
         run.version = std::string(replayGameVersion());
@@ -210,6 +212,12 @@ struct ReplayRecorder::State {
     void frameEnd() {
         Scene* scene = engine->scene();
         if (!active || !scene) return;
+        // A pause from outside the game (an advert holding it) is kept as the frame's; one the game
+        // made itself comes again in the playback, and setting it again changes nothing.
+        if (engine->pausedThisFrame() != held) {
+            held = !held;
+            pending.insert(pending.begin(), InputRecord(InputRecord::Hold, held ? 1 : 0));
+        }
         run.frames.push_back({engine->time().unscaledDeltaTime, std::move(pending)});
         pending.clear();
         // Added during this frame's end (as the command line does) it has not started yet; added
@@ -303,7 +311,12 @@ bool ReplayPlayer::start(Engine& engine, SceneSource& source, const std::filesys
 std::optional<float> ReplayPlayer::next(Engine& engine) {
     if (finished()) return std::nullopt;
     const ReplayFrame& f = replay_.frames[frame_];
-    for (const auto& r : f.input) engine.input().apply(r);
+    for (const auto& r : f.input) {
+        if (r.kind == InputRecord::Hold)
+            engine.setPaused(r.code != 0);
+        else
+            engine.input().apply(r);
+    }
     return f.dt;
 }
 

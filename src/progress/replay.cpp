@@ -135,6 +135,7 @@ void writeInput(ReplayWriter& w, const InputRecord& r) {
         case InputRecord::PadDown:
         case InputRecord::PadUp:
         case InputRecord::TiltFromDevice:
+        case InputRecord::Hold:
             w.u8(r.code);
             break;
         case InputRecord::Pointer:
@@ -161,6 +162,7 @@ void writeInput(ReplayWriter& w, const InputRecord& r) {
             break;
         case InputRecord::PadConnect:
         case InputRecord::PadDisconnect:
+        case InputRecord::Drop:
         case InputRecord::Count:
             break;
     }
@@ -188,6 +190,10 @@ bool readInput(ReplayReader& r, InputRecord& out) {
             if (!r.u8(out.code, "a tilt record")) return false;
             if (out.code > 1) return r.fail("a tilt switch that is neither on nor off");
             return true;
+        case InputRecord::Hold:
+            if (!r.u8(out.code, "a hold record")) return false;
+            if (out.code > 1) return r.fail("a hold that is neither on nor off");
+            return true;
         case InputRecord::Pointer: {
             std::uint32_t id = 0;
             if (!r.u8(out.code, "a pointer record") || !r.u32(id, "a pointer record") ||
@@ -211,6 +217,7 @@ bool readInput(ReplayReader& r, InputRecord& out) {
             return true;
         case InputRecord::PadConnect:
         case InputRecord::PadDisconnect:
+        case InputRecord::Drop:
         case InputRecord::Count:
             return true;
     }

@@ -165,6 +165,59 @@ INSTANTIATE_TEST_SUITE_P(Levels, ReplayAutopilot,
                              return std::string(info.param.mode) + "_" + std::to_string(info.param.level);
                          });
 
+// What the advert overlay does over a windowed game: between frames it holds the game and takes
+// the frame's input. The playback must hold and drop the same frames, or the car would drive on
+// through the hold and the Escape meant for the advert would pause the level.
+TEST_F(ReplayTest, AnAdvertHoldingTheGameAndTakingItsInputPlaysBackTheSame) {
+    installPrefs(PreferenceStore::openInMemory());
+    prefs().setString("Mode", "CityMode");
+    prefs().setInt("Level", 2);
+    prefs().setInt("Cash", 1234);
+    Recorded run;
+    {
+        Engine engine;
+        engine.setSceneSource(&source);
+        LogCapture log;
+        ReplayRecorder recorder(engine, [&](const Replay& r) {
+            run.replay = r;
+            ++run.runs;
+        });
+        auto built = loadSceneFile(source.pathOf("Game Play City"), "Game Play City");
+        ASSERT_TRUE(built.errors.empty()) << built.message();
+        engine.setScene(std::move(built.scene));
+        std::string why;
+        auto script = parseInputScript(fixture("city_level2_drive.txt"), &why);
+        ASSERT_TRUE(script) << why;
+        InputScriptPlayer player(std::move(*script));
+        GameManager* gm = GameManager::Instance();
+        glm::vec3 heldAt{0.0f};
+        for (int i = 0; i < 130 * 60 && run.runs == 0; ++i) {
+            player.feed(engine);
+            const bool advert = i >= 300 && i < 390;  // mid-drive, the gas held
+            if (i == 300) heldAt = gm->vehicle->position();
+            if (advert) {
+                if (i == 320) engine.input().keyDown(Key::Escape);
+                if (i == 321) engine.input().keyUp(Key::Escape);
+                engine.input().dropFrame();
+            }
+            engine.setPaused(advert);
+            engine.frame(1.0f / 60.0f);
+            if (i == 389) {
+                EXPECT_EQ(gm->vehicle->position(), heldAt) << "the car moved while held";
+                EXPECT_FALSE(gm->gamePause) << "the advert's Escape reached the game";
+            }
+        }
+        run.log = log.lines();
+    }
+    ASSERT_EQ(run.runs, 1);
+    const auto read = decodeReplay(encodeReplay(run.replay), replayGameVersion());
+    ASSERT_TRUE(read.replay) << read.error;
+    const Recorded again = play(*read.replay);
+    EXPECT_EQ(again.replay.result, run.replay.result);
+    EXPECT_EQ(again.replay.timeTaken, run.replay.timeTaken);
+    EXPECT_EQ(again.log, run.log);
+}
+
 TEST_F(ReplayTest, LeavingALevelEndsItsRunAsAbandoned) {
     installPrefs(PreferenceStore::openInMemory());
     prefs().setString("Mode", "CityMode");

@@ -34,7 +34,9 @@ Replay sample() {
                    {InputRecord::PadDown, static_cast<std::uint8_t>(PadButton::A)},
                    {InputRecord::PadUp, static_cast<std::uint8_t>(PadButton::A)},
                    {InputRecord::PadDisconnect},
-                   {InputRecord::TiltFromDevice, 1}};
+                   {InputRecord::TiltFromDevice, 1},
+                   {InputRecord::Hold, 1},
+                   {InputRecord::Drop}};
     r.frames = {every, {1.0f / 60.0f, {}}, {0.05f, {}}, {0.05f, {}}};
     r.result = RunResult::Complete;
     r.timeTaken = 42;
@@ -70,6 +72,8 @@ TEST(ReplayFile, AnythingButAWholeReplayOfThisVersionIsRefusedWithItsReason) {
     badRecord.frames[1].input.push_back({InputRecord::Count});  // written whole, checksum and all
     Replay badKey = sample();
     badKey.resting.push_back({InputRecord::KeyDown, 250});
+    Replay badHold = sample();
+    badHold.frames[2].input.push_back({InputRecord::Hold, 2});
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
@@ -93,8 +97,9 @@ TEST(ReplayFile, AnythingButAWholeReplayOfThisVersionIsRefusedWithItsReason) {
         {"another version", good, "1.0.0",
          "recorded by version 9.9.9 of the game; this is version 1.0.0, which plays only its own replays"},
         {"another format", otherFormat, "9.9.9", "a replay of format 2, which this game does not read"},
-        {"an unknown record", encodeReplay(badRecord), "9.9.9", "an unknown input record (12)"},
+        {"an unknown record", encodeReplay(badRecord), "9.9.9", "an unknown input record (14)"},
         {"an unknown key", encodeReplay(badKey), "9.9.9", "an unknown key"},
+        {"a hold neither on nor off", encodeReplay(badHold), "9.9.9", "a hold that is neither on nor off"},
     };
     for (const Case& c : cases) {
         const auto got = read(c.bytes, c.version);

@@ -94,6 +94,7 @@ std::shared_ptr<SceneLoadJob> Engine::LoadSceneAsync(const std::string& name) {
 void Engine::frame(float realSeconds) {
     realSeconds = std::max(realSeconds, 0.0f);
     inFrame_ = true;
+    pausedThisFrame_ = paused_;
     Time& t = time_;
     t.frameCount++;
     t.unscaledDeltaTime = realSeconds;

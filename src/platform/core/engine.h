@@ -66,6 +66,8 @@ class Engine {
     // is left alone. A scene change ends the pause.
     void setPaused(bool on) { paused_ = on; }
     bool paused() const { return paused_; }
+    // Whether the frame running (or the last one) began paused, whoever paused it.
+    bool pausedThisFrame() const { return pausedThisFrame_; }
     // Asks for a scene change; it happens at the end of the current frame. An unknown name logs
     // one line and keeps the current scene; false then.
     bool LoadScene(const std::string& name);
@@ -105,6 +107,7 @@ class Engine {
     std::shared_ptr<SceneLoadJob> asyncJob_;
     double accumulator_ = 0.0;
     bool paused_ = false;
+    bool pausedThisFrame_ = false;
     int fixedStepsLastFrame_ = 0;
     std::vector<std::function<void()>> frameEndHooks_;
     std::vector<std::function<void()>> inputHooks_;

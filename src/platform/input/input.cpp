@@ -229,6 +229,12 @@ bool Input::actionDown(Action a) const {
     return pad && padConnected_ && padControlDownNow(*pad);
 }
 
+void Input::dropFrame() {
+    Tapped t(*this, InputRecord(InputRecord::Drop));
+    takeQueuedPointerEvents();
+    endFrame();
+}
+
 void Input::endFrame() {
     down_.fill(false);
     up_.fill(false);
@@ -307,6 +313,11 @@ void Input::apply(const InputRecord& r) {
             break;
         case InputRecord::TiltFromDevice:
             setTiltFromDevice(r.code != 0);
+            break;
+        case InputRecord::Drop:
+            dropFrame();
+            break;
+        case InputRecord::Hold:  // the engine's, which the replay player applies
             break;
         case InputRecord::Count:
             break;

@@ -41,6 +41,8 @@ struct InputRecord {
         PadDown,
         PadUp,
         TiltFromDevice,
+        Drop,  // the frame's fresh input was taken before the game saw it (an advert had it)
+        Hold,  // the game is held (code 1) or let go (0) from this frame on, from outside it
         Count
     } kind = KeyDown;
     std::uint8_t code = 0;  // the key, pad button, pad axis or pointer event type
@@ -124,6 +126,9 @@ class Input {
     const SteeringFeel& steeringFeel() const { return feel_; }
 
     void endFrame();
+    // Something outside the game (an advert over it) took this frame's fresh input: the pointer
+    // events waiting and the presses and releases are dropped, as a replay does again.
+    void dropFrame();
 
     // Sees every feed call (not the calls those make themselves) while set; empty to stop.
     void setTap(std::function<void(const InputRecord&)> tap) { tap_ = std::move(tap); }
