@@ -204,6 +204,7 @@ struct UiVertex {
 
 struct Program {
     GLuint id = 0;
+    bool failed = false;  // its build failed and was reported: not tried again every frame
     std::map<std::string, GLint> locs;
     GLint operator[](const std::string& name) {
         auto it = locs.find(name);
@@ -300,27 +301,37 @@ struct Renderer::Impl {
         if (drawnStates.insert(key).second) ++firstUses.states;
     }
 
-    // Builds the lit and sky variants `q` draws with (and the unshadowed lit ones, for lists without
-    // a shadowing sun) and frees the others. False, with the driver's words in `log`, when one fails.
+    // Builds the lit variants `q` draws with and the day sky, and frees what `q` never draws. The
+    // unshadowed lit ones (for lists without a shadowing sun) and the other skies are built when
+    // first drawn, which a scene's warm-up does: each costs the driver over a megabyte. False, with
+    // the driver's words in `log`, when one fails.
     bool buildVariants(const QualitySettings& q, std::string* log) {
         const int taps = q.shadowMapSize <= 0 ? 0 : q.shadowTaps == 1 ? 1 : 2;
         const int detail = q.skyDetail ? 1 : 0;
         bool built = true;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 2; ++j) {
-                built = need(lit[i][j], i == 0 || i == taps, shaders::kLitVs, shaders::kLitFs,
-                             litDefines(i, j, 0), log) &&
+                if (i == taps)
+                    built =
+                        need(lit[i][j], true, shaders::kLitVs, shaders::kLitFs, litDefines(i, j, 0), log) &&
                         built;
+                else if (i != 0)
+                    need(lit[i][j], false, "", "", "", log);
                 // Lamp-lit ones stay only while they fit the quality; a night frame builds them.
                 if ((i != 0 && i != taps) || q.lamps != lampsBuilt)
                     need(litLamps[i][j], false, "", "", "", log);
-                built = need(sky[i][j], j == detail, shaders::kSkyVs, shaders::kSkyFs,
-                             "#define SKY_KIND " + std::to_string(i) + "\n#define SKY_DETAIL " +
-                                 std::to_string(j) + "\n",
-                             log) &&
-                        built;
+                if (j != detail) need(sky[i][j], false, "", "", "", log);
             }
-        return built;
+        return skyProgram(0, detail, log).id != 0 && built;
+    }
+
+    Program& skyProgram(int kind, int detail, std::string* log) {
+        Program& p = sky[kind][detail];
+        need(p, true, shaders::kSkyVs, shaders::kSkyFs,
+             "#define SKY_KIND " + std::to_string(kind) + "\n#define SKY_DETAIL " + std::to_string(detail) +
+                 "\n",
+             log);
+        return p;
     }
 
     static std::string litDefines(int tapsChoice, int textured, int lamps) {
@@ -331,9 +342,8 @@ struct Renderer::Impl {
 
     // The lit program a frame draws with: lamp-lit when it has lamps and the quality draws them.
     Program& litProgram(int tapsChoice, int textured, int lamps, std::string* log) {
-        if (lamps <= 0) return lit[tapsChoice][textured];
-        lampsBuilt = lamps;
-        Program& p = litLamps[tapsChoice][textured];
+        Program& p = lamps > 0 ? litLamps[tapsChoice][textured] : lit[tapsChoice][textured];
+        if (lamps > 0) lampsBuilt = lamps;
         need(p, true, shaders::kLitVs, shaders::kLitFs, litDefines(tapsChoice, textured, lamps), log);
         return p;
     }
@@ -345,8 +355,9 @@ struct Renderer::Impl {
             p = {};
             return true;
         }
-        if (!p.id) {
+        if (!p.id && !p.failed) {
             p.id = program(vs, fs, log, defines);
+            p.failed = p.id == 0;
             ++firstUses.programs;
         }
         return p.id != 0;
@@ -1114,7 +1125,9 @@ void Renderer::drawSky(const Frame& f) {
     const RenderList& list = f.list;
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    Program& sky = d.sky[std::clamp(int(list.sky.kind), 0, 2)][f.q.skyDetail ? 1 : 0];
+    std::string log;
+    Program& sky = d.skyProgram(std::clamp(int(list.sky.kind), 0, 2), f.q.skyDetail ? 1 : 0, &log);
+    if (!log.empty()) logLine("Shader build failed: " + log);
     glUseProgram(sky.id);
     glm::mat4 invViewProj = glm::inverse(f.viewProj);
     glUniformMatrix4fv(sky["uInvViewProj"], 1, GL_FALSE, glm::value_ptr(invViewProj));
