@@ -96,8 +96,17 @@ struct Pair {
 
 }  // namespace
 
+// Bullet's default pools hold 4,096 contact manifolds and as many collision algorithms, 4.4 MB
+// a world, where a level keeps a few dozen pairs touching; past the pools it allocates as needed.
+static btDefaultCollisionConstructionInfo bulletPoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 struct PhysicsWorld::Impl : btOverlapFilterCallback {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{bulletPoolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
