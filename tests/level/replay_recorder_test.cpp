@@ -109,6 +109,16 @@ struct ReplayTest : ::testing::Test {
         return out;
     }
 
+    // Through the file and back, then played: the same result, time and log.
+    void playsBackTheSame(const Recorded& run) {
+        const auto read = decodeReplay(encodeReplay(run.replay), replayGameVersion());
+        ASSERT_TRUE(read.replay) << read.error;
+        const Recorded again = play(*read.replay);
+        EXPECT_EQ(again.replay.result, run.replay.result);
+        EXPECT_EQ(again.replay.timeTaken, run.replay.timeTaken);
+        EXPECT_EQ(again.log, run.log);
+    }
+
     test::TempDir dir;
     JsonSceneSource source{gameDataFolder() / "scenes"};
 };
@@ -126,13 +136,7 @@ TEST_F(ReplayTest, AKeyboardRunOnAnUnevenClockPlaysBackBitForBit) {
     EXPECT_EQ(run.replay.result, RunResult::Complete);
     EXPECT_FALSE(run.replay.autopilotFrame);
     EXPECT_GT(run.replay.frames.size(), 100u);
-    // The round trip through the file is part of it.
-    const auto read = decodeReplay(encodeReplay(run.replay), replayGameVersion());
-    ASSERT_TRUE(read.replay) << read.error;
-    const Recorded again = play(*read.replay);
-    EXPECT_EQ(again.replay.result, run.replay.result);
-    EXPECT_EQ(again.replay.timeTaken, run.replay.timeTaken);
-    EXPECT_EQ(again.log, run.log);
+    playsBackTheSame(run);
 }
 
 struct AutopilotRun {
@@ -210,12 +214,7 @@ TEST_F(ReplayTest, AnAdvertHoldingTheGameAndTakingItsInputPlaysBackTheSame) {
         run.log = log.lines();
     }
     ASSERT_EQ(run.runs, 1);
-    const auto read = decodeReplay(encodeReplay(run.replay), replayGameVersion());
-    ASSERT_TRUE(read.replay) << read.error;
-    const Recorded again = play(*read.replay);
-    EXPECT_EQ(again.replay.result, run.replay.result);
-    EXPECT_EQ(again.replay.timeTaken, run.replay.timeTaken);
-    EXPECT_EQ(again.log, run.log);
+    playsBackTheSame(run);
 }
 
 TEST_F(ReplayTest, LeavingALevelEndsItsRunAsAbandoned) {
