@@ -11,13 +11,14 @@ namespace ts::bench {
 
 // A mode's play scene and the "Mode" value that chooses it.
 struct PlayMode {
+    const char* name;
     const char* scene;
     const char* mode;
     int levels;
 };
-inline constexpr PlayMode kModes[] = {{"Game Play City", "CityMode", 30},
-                                      {"Game Play village", "Villagemode", 20},
-                                      {"Game Play Town", "Twonmode", 20}};
+inline constexpr PlayMode kModes[] = {{"City", "Game Play City", "CityMode", 30},
+                                      {"Village", "Game Play village", "Villagemode", 20},
+                                      {"Town", "Game Play Town", "Twonmode", 20}};
 
 // Sets `scene` running in `engine` with the autopilot; the load's errors, or empty.
 inline std::string startWithAutopilot(Engine& engine, JsonSceneSource& source, const std::string& scene) {

@@ -16,7 +16,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/components.h"
@@ -159,12 +161,8 @@ void levelFrames(benchmark::State& state, ts::QualityLevel level, RearView rearV
     ts::installPrefs(nullptr);
 }
 
-// Every shipped level of a mode (the first argument) at High (second argument 0) or Low (1).
-template <size_t Mode>
-void BM_Level(benchmark::State& s) {
-    levelFrames(s, s.range(1) ? ts::QualityLevel::Low : ts::QualityLevel::High, RearView::AsPlayed, Mode);
-}
-
+// Every shipped level of each mode (the first argument) at High (second argument 0) or Low (1):
+// BM_City, BM_Village and BM_Town.
 // The rear view's cost: city level (the first argument) at High with the panel held hidden (0) or
 // shown (1).
 void BM_CityRearView(benchmark::State& s) {
@@ -179,30 +177,19 @@ int framesPerLevel() {
     return frames > 0 ? frames : 600;
 }
 
-template <size_t Mode>
-void levels(benchmark::internal::Benchmark* b) {
-    for (int level = 1; level <= ts::bench::kModes[Mode].levels; ++level)
-        for (int quality : {0, 1}) b->Args({level, quality});
-}
-
-BENCHMARK(BM_Level<0>)
-    ->Name("BM_City")
-    ->Apply(levels<0>)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(framesPerLevel());
-BENCHMARK(BM_Level<1>)
-    ->Name("BM_Village")
-    ->Apply(levels<1>)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(framesPerLevel());
-BENCHMARK(BM_Level<2>)
-    ->Name("BM_Town")
-    ->Apply(levels<2>)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(framesPerLevel());
+const bool kLevelsRegistered = [] {
+    for (size_t mode = 0; mode < std::size(ts::bench::kModes); ++mode) {
+        const std::string name = std::string("BM_") + ts::bench::kModes[mode].name;
+        auto* b = benchmark::RegisterBenchmark(name.c_str(), [mode](benchmark::State& s) {
+            levelFrames(s, s.range(1) ? ts::QualityLevel::Low : ts::QualityLevel::High, RearView::AsPlayed,
+                        mode);
+        });
+        for (int level = 1; level <= ts::bench::kModes[mode].levels; ++level)
+            for (int quality : {0, 1}) b->Args({level, quality});
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(framesPerLevel());
+    }
+    return true;
+}();
 BENCHMARK(BM_CityRearView)
     ->ArgsProduct({{1, 3, 5}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
