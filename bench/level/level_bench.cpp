@@ -1,4 +1,4 @@
-// Each city level (the argument) played headless by the autopilot from its start, as
+// Each shipped level (the argument) played headless by the autopilot from its start, as
 // `tightspot --headless --autopilot` runs it: 1/60 s frames, no window, nothing drawn. `rtf` is the
 // real-time factor, simulated seconds per second of wall time; `world_rtf` is the physics world's
 // own, its steps alone timed inside the same frames, and `per_world` the engine frame divided by the
@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <iterator>
+#include <string>
 
 #include "app/components.h"
 #include "city_run.h"
@@ -21,13 +23,17 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-void BM_CityHeadless(benchmark::State& state) {
+// `mode` indexes bench::kModes; the level is the argument.
+void headless(benchmark::State& state, size_t mode) {
     ts::registerAllComponents();
     ts::installPrefs(ts::PreferenceStore::openInMemory());
+    ts::prefs().setString(ts::keys::Mode, ts::bench::kModes[mode].mode);
     ts::prefs().setInt(ts::keys::Level, int(state.range(0)));
     ts::JsonSceneSource source(ts::gameDataFolder() / "scenes");
     ts::Engine engine;
-    if (const std::string failed = ts::bench::startCityWithAutopilot(engine, source); !failed.empty()) {
+    if (const std::string failed =
+            ts::bench::startWithAutopilot(engine, source, ts::bench::kModes[mode].scene);
+        !failed.empty()) {
         state.SkipWithError(failed.c_str());
         return;
     }
@@ -46,7 +52,18 @@ void BM_CityHeadless(benchmark::State& state) {
     ts::installPrefs(nullptr);
 }
 
-// 20 s of play: the start panel, the drive and the parking of every level.
-BENCHMARK(BM_CityHeadless)->DenseRange(1, 5)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(1200);
+// 20 s of play: the start panel, the drive and the parking of every level of every mode
+// (BM_CityHeadless/<level>, BM_VillageHeadless/<level>, BM_TownHeadless/<level>).
+const bool kRegistered = [] {
+    for (size_t mode = 0; mode < std::size(ts::bench::kModes); ++mode) {
+        const std::string name = std::string("BM_") + ts::bench::kModes[mode].name + "Headless";
+        benchmark::RegisterBenchmark(name.c_str(), [mode](benchmark::State& s) { headless(s, mode); })
+            ->DenseRange(1, ts::bench::kModes[mode].levels)
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime()
+            ->Iterations(1200);
+    }
+    return true;
+}();
 
 }  // namespace
