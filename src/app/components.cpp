@@ -18,6 +18,7 @@
 #include "level/level_description.h"
 #include "level/level_manager.h"
 #include "level/parking.h"
+#include "level/run_report.h"
 #include "level/task.h"
 #include "level/time_manager.h"
 #include "level/world_dress.h"
@@ -77,6 +78,7 @@ void registerAllComponents() {
     registerLevelManagerComponents();
     registerGameManagerComponents();
     registerLevelCompleteComponents();
+    registerRunReportComponents();
     registerParkingComponents();
     registerHazardComponents();
     registerLiftComponents();

@@ -9,6 +9,7 @@
 #include "frontend/selection_manager.h"
 #include "frontend/splash.h"
 #include "garage/vehicle_selection.h"
+#include "level/run_report.h"
 #include "platform/data/reflect.h"
 #include "progress/preference_keys.h"
 #include "widgets/dialogue.h"
@@ -153,6 +154,8 @@ void registerFrontendComponents() {
         .field("levelTileText", &Level::levelTileText)
         .field("LockImage", &Level::LockImage)
         .field("nextMark", &Level::nextMark)
+        .field("grade", &Level::grade)
+        .field("bestText", &Level::bestText)
         .field("levelDetail", &Level::levelDetail)
         .field("Locked", &Level::Locked)
         .field("LevelName", &Level::LevelName)

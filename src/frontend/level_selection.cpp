@@ -6,6 +6,7 @@
 
 #include "ads/ad_service.h"
 #include "frontend/selection_manager.h"
+#include "level/run_report.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
@@ -177,6 +178,16 @@ void Level::Awake() {
 void Level::UpdateUI() {
     if (Text* t = levelNoText.get()) t->text = std::to_string(levelNo);
     setActive(LockImage, Locked);
+    // The best of the mode the tiles are showing; a level never completed has dim stars and no time.
+    const std::string mode = prefs().getString(keys::Mode, keys::CityMode);
+    const bool known = keys::findPlayMode(mode) && levelNo >= 1;
+    if (GradeStars* g = grade.get())
+        g->Show(known ? std::clamp(prefs().getInt(keys::levelKey(keys::BestGrade, mode, levelNo), 0), 0, 3)
+                      : 0);
+    if (Text* t = bestText.get()) {
+        const int best = known ? prefs().getInt(keys::levelKey(keys::BestTime, mode, levelNo), 0) : 0;
+        t->text = best > 0 ? minutesSeconds(best) : "";
+    }
 }
 
 void Level::SetLevelNo(int n) {

@@ -13,6 +13,7 @@ class SelectionManager;
 class LevelsPageController;
 class Dialogue;
 class Level;
+class GradeStars;
 
 class LevelSelection : public Component {
   public:
@@ -54,6 +55,8 @@ class Level : public Component {
     Ref<Text> levelTileText;
     Ref<SceneObject> LockImage;
     Ref<SceneObject> nextMark;  // may be empty; shown on the highest open tile only
+    Ref<GradeStars> grade;      // may be empty; the best grade of the stored mode's level
+    Ref<Text> bestText;         // may be empty; its best time
     std::string levelDetail;
     bool Locked = true;
     std::string LevelName;  // the tile object's name, stored as a preference key

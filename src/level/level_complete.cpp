@@ -6,6 +6,7 @@
 #include "ads/ad_service.h"
 #include "level/game_manager.h"
 #include "level/level_manager.h"
+#include "level/run_report.h"
 #include "platform/core/engine.h"
 #include "platform/data/reflect.h"
 #include "platform/prefs/prefs.h"
@@ -79,6 +80,7 @@ void LevelCompleteDialogue::ShowDialogue(LevelManager* levelManager) {
     countUp(earningText, earning);
     countUp(bonusText, bonus);
     countUp(totalText, total);
+    if (ReportCard* card = reportCard.get()) card->Show(levelManager, time);
 }
 
 // ---- results board ------------------------------------------------------------------------------
@@ -223,7 +225,8 @@ void registerLevelCompleteComponents() {
         .field("timeSecText", &LevelCompleteDialogue::timeSecText)
         .field("earningText", &LevelCompleteDialogue::earningText)
         .field("bonusText", &LevelCompleteDialogue::bonusText)
-        .field("totalText", &LevelCompleteDialogue::totalText);
+        .field("totalText", &LevelCompleteDialogue::totalText)
+        .field("reportCard", &LevelCompleteDialogue::reportCard);
     reg.add<GameOverStars>("GameOverStars")
         .field("Star1", &GameOverStars::Star1)
         .field("Star2", &GameOverStars::Star2)

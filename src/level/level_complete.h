@@ -10,6 +10,7 @@ namespace ts {
 
 class GameManager;
 class LevelManager;
+class ReportCard;
 
 class LevelCompleteDialogue : public Component {
   public:
@@ -20,6 +21,7 @@ class LevelCompleteDialogue : public Component {
     Ref<SceneObject> levelCompleteObj;
     Ref<SceneObject> levelFailObj;
     Ref<Text> levelNoText, timeMinText, timeSecText, earningText, bonusText, totalText;
+    Ref<ReportCard> reportCard;  // may be empty
 
     void ShowDialogue(LevelManager* levelManager);
 

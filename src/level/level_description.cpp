@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "level/level_checks.h"
@@ -28,12 +29,12 @@ constexpr float kSlotOffset = 1.8f;    // the car's sensors sit this far ahead o
 constexpr float kBarrierLift = 88.0f;  // degrees the arm rises: near upright, clear of a bus
 constexpr float kBarrierSwing = 1.2f;  // seconds the arm takes to rise or fall
 
-const std::set<std::string> kSectionKeys = {"comment",  "gameManager", "parkingBar",
-                                            "taskCard", "levels",      "dress"};
+const std::set<std::string> kSectionKeys = {"comment", "gameManager", "parkingBar", "taskCard",
+                                            "levels",  "dress",       "grade"};
 const std::set<std::string> kLevelKeys = {
     "comment",   "name",     "id",        "levelNo", "task",      "time",   "earning", "health",
     "spawn",     "bay",      "obstacles", "extra",   "sky",       "ground", "weather", "intro",
-    "playDelay", "bayWidth", "bayLength", "vehicle", "bayHeight", "dress",  "par"};
+    "playDelay", "bayWidth", "bayLength", "vehicle", "bayHeight", "dress",  "par",     "grade"};
 // The fields each obstacle type takes; "comment" and "type" go with every one.
 const std::map<std::string, std::set<std::string>> kObstacleKinds = {
     {"cone", {"at"}},
@@ -58,6 +59,62 @@ const std::map<std::string, std::set<std::string>> kObstacleKinds = {
     {"lift", {"at", "heights", "size", "deck", "start", "speed"}},
     {"elevator", {"at", "height", "size", "deck", "speed"}},
 };
+// The report card's star bounds, each [three stars, two stars]: its range, whole or not, and which
+// way is better.
+struct GradeBound {
+    const char* key;
+    float lo, hi;
+    bool whole;
+    bool higherIsBetter;
+};
+constexpr GradeBound kGradeBounds[] = {
+    {"lateral", 0, 500, false, false}, {"longitudinal", 0, 500, false, false},
+    {"heading", 0, 180, false, false}, {"gap", 0, 500, false, true},
+    {"changes", 0, 100, true, false},  {"bumps", 0, 3, true, false},
+    {"time", 1, 10, false, false}};
+
+// A "grade" object over `inherited` (the section's, for a level): only its keys change.
+Json gradeOver(Reader& r, const Json& inherited) {
+    Json out = inherited;
+    if (!r.has("grade")) return out;
+    const Json& g = r.j["grade"];
+    if (!g.is_object()) {
+        r.fail("\"grade\" must be an object of [three stars, two stars] bounds");
+        return out;
+    }
+    for (auto& [key, v] : g.items()) {
+        const GradeBound* b = nullptr;
+        for (const GradeBound& c : kGradeBounds)
+            if (key == c.key) b = &c;
+        if (!b) {
+            r.fail("unknown grade field \"" + key + "\"");
+            continue;
+        }
+        const std::string what = "\"grade\" \"" + key + "\"";
+        const auto read = [&](const Json& n) -> std::optional<float> {
+            if (!b->whole) return floatNumber(n);
+            const auto w = wholeNumber(n);
+            return w ? std::optional<float>(static_cast<float>(*w)) : std::nullopt;
+        };
+        std::optional<float> three, two;
+        if (v.is_array() && v.size() == 2) three = read(v[0]), two = read(v[1]);
+        if (!three || !two || *three < b->lo || *three > b->hi || *two < b->lo || *two > b->hi) {
+            r.fail(what + " must be [three stars, two stars], " + (b->whole ? "whole numbers" : "numbers") +
+                   " from " + Reader::trim(b->lo) + " to " + Reader::trim(b->hi));
+            continue;
+        }
+        if (b->higherIsBetter ? *three < *two : *three > *two) {
+            r.fail(
+                what + " must ask " +
+                (b->higherIsBetter ? "at least as much for three stars as" : "no more for three stars than") +
+                " for two");
+            continue;
+        }
+        out[key] = Json::array({*three, *two});
+    }
+    return out;
+}
+
 const std::set<std::string> kIntroKeys = {"distance", "height", "degreesPerSecond", "angle"};
 
 // The lines are painted to the bay's size; the two slots stay where the vehicles' sensors are.
@@ -86,7 +143,7 @@ Json bayObject(const std::string& id, glm::vec3 p, glm::vec2 size, const std::st
     };
     lines.push_back(slot("Front Slot", "front", kSlotOffset));
     lines.push_back(slot("Rear Slot", "rear", -kSlotOffset));
-    Json parking = {{"type", "Parking"}};
+    Json parking = {{"type", "Parking"}, {"size", {size.x, size.y}}};
     if (!bar.empty()) parking["parkingProgressBar"] = bar;
     // The spot's own task, which it hands to the parking bar.
     Json taskComponent = {{"type", "Task"}, {"taskName", "Park"}, {"taskDescription", task}};
@@ -800,6 +857,7 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
     const std::string bar = top.text("parkingBar", "");
     const std::string card = top.text("taskCard", "");
     const std::string dressing = top.choice("dress", "none", level::dressKinds());
+    const Json grading = gradeOver(top, Json::object());
     const Json& levels = section["levels"];
     Json levelIds = Json::array(), intros = Json::array(), looks = Json::array();
     Json introObjects = Json::array();
@@ -897,6 +955,7 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
                         {"playerTotalHealth", health}};
         if (!vehicle.empty()) manager["levelVehicle"] = "fleet/" + vehicle;
         if (par > 0) manager["parTime"] = par;
+        if (Json g = gradeOver(r, grading); !g.empty()) manager["grade"] = std::move(g);
         Json components = Json::array({manager});  // {manager} alone is a copy under clang
         if (!card.empty())
             components.push_back({{"type", "TaskManager"}, {"taskDialogue", card}, {"taskList", {target}}});

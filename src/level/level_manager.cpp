@@ -77,6 +77,14 @@ void registerLevelManagerComponents() {
         .field("gameManager", &DamageCounter::gameManager);
     reg.add<RearViewInReverse>("RearViewInReverse").field("uiManager", &RearViewInReverse::uiManager);
     reg.add<LevelTitle>("LevelTitle").field("prefix", &LevelTitle::prefix);
+    reg.record<report::GradeThresholds>("GradeThresholds")
+        .field("lateral", &report::GradeThresholds::lateral)
+        .field("longitudinal", &report::GradeThresholds::longitudinal)
+        .field("heading", &report::GradeThresholds::heading)
+        .field("gap", &report::GradeThresholds::gap)
+        .field("changes", &report::GradeThresholds::changes)
+        .field("bumps", &report::GradeThresholds::bumps)
+        .field("time", &report::GradeThresholds::time);
     reg.add<LevelManager>("LevelManager")
         .field("levelStatus", &LevelManager::levelStatus)
         .field("levelNo", &LevelManager::levelNo)
@@ -86,7 +94,8 @@ void registerLevelManagerComponents() {
         .field("levelClearEarning", &LevelManager::levelClearEarning)
         .field("playerTotalHealth", &LevelManager::playerTotalHealth)
         .field("levelVehicle", &LevelManager::levelVehicle)
-        .field("parTime", &LevelManager::parTime);
+        .field("parTime", &LevelManager::parTime)
+        .field("grade", &LevelManager::grade);
     reg.add<UIManager>("UIManager")
         .field("TimeText", &UIManager::TimeText)
         .field("currentHealthText", &UIManager::currentHealthText)

@@ -2,6 +2,7 @@
 // The definition of one level, the level's on-screen display, and the level status.
 #include <vector>
 
+#include "level/report_card.h"
 #include "platform/core/object.h"
 #include "platform/ui/ui.h"
 
@@ -17,12 +18,17 @@ class LevelManager : public Component {
     Ref<SceneObject> levelCameraTarget;
     float levelTotalTime = 0.0f;  // seconds
     int levelClearEarning = 0;
+    report::GradeThresholds grade;  // the report card's star bounds
     int playerCurrentHealth = 0;
     int playerTotalHealth = 0;
     Ref<SceneObject> levelVehicle;  // the vehicle this level is driven in, whatever the player chose
     int parTime = 0;  // whole seconds the autopilot takes, as the results count them; 0: not measured
+    bool assistedRun = false;  // the guidance overlay was shown during this run
 
-    void Start() override { playerCurrentHealth = playerTotalHealth; }
+    void Start() override {
+        playerCurrentHealth = playerTotalHealth;
+        assistedRun = false;
+    }
 };
 
 class UIManager : public Component {

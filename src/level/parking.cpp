@@ -117,6 +117,7 @@ void registerParkingComponents() {
         .field("parked", &BayMarker::parked);
     reg.add<Parking>("Parking")
         .field("parkingProgressBar", &Parking::parkingProgressBar)
+        .field("size", &Parking::size)
         .method("CheckParking", &Parking::CheckParking)
         .method("VehicleIsParked", &Parking::VehicleIsParked);
     reg.add<ParkingCollider>("ParkingCollider")

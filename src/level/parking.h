@@ -20,6 +20,7 @@ class ParkingProgressBar;
 class Parking : public Component {
   public:
     Ref<ParkingProgressBar> parkingProgressBar;
+    glm::vec2 size{2.9f, 5.6f};  // the painted rectangle, across and along, metres
     bool frontTriger = false;
     bool rearTriger = false;
 

@@ -3,6 +3,7 @@
 // spelled letter for letter as stored, odd casing included ("Villagemode", "Twonmode"); readers still
 // supply their own default at every read.
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace ts::keys {
@@ -31,6 +32,11 @@ inline constexpr std::string_view LevelEarning = "LevelEarning";  // int
 inline constexpr std::string_view LevelPoints = "LevelPoints";    // int
 inline constexpr std::string_view LevelTime = "LevelTime";        // int, seconds
 inline constexpr std::string_view LevelStatus = "LevelStatus";    // string, see the values below
+
+// A level's best on its report card (int), one key a level of a mode: the prefix, the "Mode" value
+// and the level number, "BestGradeCityMode7" (see levelKey). Missing: never completed.
+inline constexpr std::string_view BestGrade = "BestGrade";  // 1 to 3 stars
+inline constexpr std::string_view BestTime = "BestTime";    // whole seconds, as the results count them
 
 // Rewarded unlock buttons (int, 1 once unlocked).
 inline constexpr std::string_view FirstTime = "FirstTime";
@@ -95,6 +101,10 @@ inline constexpr std::array<PlayMode, 3> PlayModes = {{
     {Twonmode, "hard", UnlockedHardLevels, "Game Play Town"},
 }};
 
+inline std::string levelKey(std::string_view prefix, std::string_view mode, int level) {
+    return std::string(prefix).append(mode).append(std::to_string(level));
+}
+
 // nullptr for any other value: such a mode selects no scene and no counter.
 constexpr const PlayMode* findPlayMode(std::string_view mode) {
     for (const PlayMode& m : PlayModes) {
@@ -111,6 +121,7 @@ inline constexpr std::array AllKeys = {
     Mode, Level, Vehicle, Weather,
     UnlockedEasyLevels, UnlockedMediumLevels, UnlockedHardLevels, UnlockedLevels,
     LevelEarning, LevelPoints, LevelTime, LevelStatus,
+    BestGrade, BestTime,
     FirstTime, FirstTimeCar, FirstTimeGame,
     Controls, Sound, Quality, ShowSettingDialogue,
     SteerCurve, SteerSpeed, Bindings,

@@ -250,7 +250,7 @@ TEST_F(Hud, TheTaskCardCoversNoDialogue) {
             return it;
         };
         const auto card = find("Task Panel");
-        for (const char* panel : {"Start Card", "Pause Panel", "Results Panel"})
+        for (const char* panel : {"Start Card", "Pause Panel", "Results Panel", "Report Card"})
             EXPECT_FALSE(overlap(card->screenRect, find(panel)->screenRect)) << panel;
         for (const char* cover : {"Start Panel", "Pause Dialogue", "Results Dialogue"})
             EXPECT_LT(card - all.begin(), find(cover) - all.begin()) << "drawn over " << cover;

@@ -80,6 +80,25 @@ float pedal(glm::vec2 p, glm::vec2 half, int grooves) {
     return pad * (1.0f - 0.65f * groove);
 }
 
+// A five-pointed star, one point up, its corners softened a little.
+float star(glm::vec2 p) {
+    std::array<glm::vec2, 10> c;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        const float a = float(i) * 3.14159265f / 5.0f;
+        const float r = i % 2 ? 50.0f : 112.0f;
+        c[i] = {r * std::sin(a), -r * std::cos(a) + 8.0f};
+    }
+    float d = 1e9f;
+    bool inside = false;
+    for (std::size_t i = 0, j = c.size() - 1; i < c.size(); j = i++) {
+        d = std::min(d, segment(p, c[j], c[i], 0.0f));
+        if ((c[i].y > p.y) != (c[j].y > p.y) &&
+            p.x < (c[j].x - c[i].x) * (p.y - c[i].y) / (c[j].y - c[i].y) + c[i].x)
+            inside = !inside;
+    }
+    return coverage((inside ? -d : d) - 6.0f);
+}
+
 }  // namespace
 
 std::optional<Picture> builtInPicture(const std::string& name) {
@@ -88,6 +107,7 @@ std::optional<Picture> builtInPicture(const std::string& name) {
     if (name == "arrow_right.png") return draw([](glm::vec2 p) { return leftArrow({-p.x, p.y}); });
     if (name == "pedal_gas.png") return draw([](glm::vec2 p) { return pedal(p, {58, 118}, 5); });
     if (name == "pedal_brake.png") return draw([](glm::vec2 p) { return pedal(p, {100, 76}, 3); });
+    if (name == "star.png") return draw(star);
     return worldPicture(name);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The UI pictures the game draws itself rather than shipping art: the steering wheel, the arrows
-// and the pedals of the touch controls. They are white with alpha, so the UI colour tints them.
+// and the pedals of the touch controls, and the grade's star. They are white with alpha, so the UI
+// colour tints them.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,7 +18,8 @@ struct Picture {
 
 // The picture drawn for a sprite name: "steering_wheel.png" (a rim, three spokes and a hub, with a
 // mark at the top of the rim so that a turn shows), "arrow_left.png", "arrow_right.png",
-// "pedal_gas.png", "pedal_brake.png", all 256x256; nothing for any other name.
+// "pedal_gas.png", "pedal_brake.png", "star.png" (a grade's star), all 256x256; nothing for any
+// other name.
 // The world kit's pictures (world_pictures.cpp) come after these.
 std::optional<Picture> builtInPicture(const std::string& name);
 

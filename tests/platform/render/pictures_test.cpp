@@ -16,8 +16,8 @@ int alphaAt(const Picture& p, float x, float y) {
 }
 
 TEST(Pictures, EveryPictureIsWhiteWithItsShapeInAlphaAndAClearBorder) {
-    for (const char* name :
-         {"steering_wheel.png", "arrow_left.png", "arrow_right.png", "pedal_gas.png", "pedal_brake.png"}) {
+    for (const char* name : {"steering_wheel.png", "arrow_left.png", "arrow_right.png", "pedal_gas.png",
+                             "pedal_brake.png", "star.png"}) {
         SCOPED_TRACE(name);
         const auto pic = builtInPicture(name);
         ASSERT_TRUE(pic);
@@ -38,6 +38,23 @@ TEST(Pictures, EveryPictureIsWhiteWithItsShapeInAlphaAndAClearBorder) {
     }
     EXPECT_FALSE(builtInPicture("asphalt.png"));
     EXPECT_FALSE(builtInPicture(""));
+}
+
+// Five points, one straight up, solid to near their tips and open between them.
+TEST(Pictures, TheStarHasFivePointsOneUp) {
+    const auto star = builtInPicture("star.png");
+    ASSERT_TRUE(star);
+    EXPECT_EQ(alphaAt(*star, 0, 8), 255);
+    for (int k = 0; k < 10; ++k) {
+        SCOPED_TRACE(k);
+        const float a = glm::radians(36.0f * float(k));
+        const int at = alphaAt(*star, 85 * std::sin(a), 8 - 85 * std::cos(a));
+        if (k % 2 == 0)
+            EXPECT_EQ(at, 255) << "a point";
+        else
+            EXPECT_EQ(at, 0) << "between two points";
+    }
+    EXPECT_EQ(alphaAt(*star, 0, 8 - 125), 0);  // nothing past the top point
 }
 
 // A rim, a hub and three spokes (left, right and down), the top open between them, and the top of
