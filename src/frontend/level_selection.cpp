@@ -4,11 +4,16 @@
 #include <functional>
 #include <string>
 
+#include <filesystem>
+#include <fstream>
+
 #include "ads/ad_service.h"
 #include "frontend/selection_manager.h"
+#include "level/level_description.h"
 #include "level/run_report.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/paths.h"
 #include "platform/prefs/prefs.h"
 #include "progress/preference_keys.h"
 #include "widgets/counters.h"
@@ -82,8 +87,8 @@ Level* LevelSelection::tile(int index) const {
 void LevelSelection::Show() {
     const keys::PlayMode* mode = keys::findPlayMode(prefs().getString(keys::Mode, keys::CityMode));
     if (mode) UnlockedLevels = prefs().getInt(mode->unlockKey, 1);
-    const int tiles = static_cast<int>(Levels.size());
-    if (tiles == 0) return;
+    if (Levels.empty()) return;
+    const int tiles = showModesLevels(mode);
     // A counter the tiles cannot show (edited, or from a longer level list) is shown clamped; the
     // stored value is the player's and stays as it is.
     const int shown = std::clamp(UnlockedLevels, 1, tiles);
@@ -98,6 +103,31 @@ void LevelSelection::Show() {
         if (Level* l = tile(i)) setActive(l->nextMark, i == UnlockedLevels - 1);
     SelectedLevel = UnlockedLevels;
     if (Level* highest = tile(UnlockedLevels - 1)) Select(*highest);
+}
+
+int LevelSelection::showModesLevels(const keys::PlayMode* mode) {
+    const int all = static_cast<int>(Levels.size());
+    int count = all;
+    if (mode) {
+        const std::filesystem::path file = gameDataFolder() / "scenes" / (std::string(mode->scene) + ".json");
+        std::ifstream in(file);
+        const Json doc = Json::parse(in, nullptr, false);
+        const std::vector<std::string> tasks =
+            doc.is_discarded() ? std::vector<std::string>() : levelTasks(doc);
+        if (tasks.empty())
+            logLine("Level tiles: no levels read from " + file.string() + "; showing every tile as it is");
+        else if (static_cast<int>(tasks.size()) > all)
+            logLine("Level tiles: " + std::string(mode->scene) + " has " + std::to_string(tasks.size()) +
+                    " levels and there are " + std::to_string(all) + " tiles");
+        if (!tasks.empty()) count = std::min(all, static_cast<int>(tasks.size()));
+        for (int i = 0; i < count && !tasks.empty(); ++i)
+            if (Level* l = tile(i)) l->levelDetail = tasks[static_cast<size_t>(i)];
+    }
+    // One set of tiles serves every mode: a mode's levels are the first ones, the rest wait hidden.
+    for (int i = 0; i < all; ++i)
+        if (SceneObject* o = Levels[static_cast<size_t>(i)].get()) o->SetActive(i < count);
+    if (LevelsPageController* pager = levelPageController.get()) pager->ShowLevelCount(count);
+    return count;
 }
 
 void LevelSelection::SetLevels() {
@@ -262,6 +292,13 @@ void LevelsPageController::SelectPage(int index) {
     for (const auto& page : pages) setActive(page, false);
     setActive(pages[static_cast<size_t>(selectedPageIndex)], true);
     UpdateUI();
+}
+
+void LevelsPageController::ShowLevelCount(int count) {
+    const int all = static_cast<int>(pages.size());
+    numberOfPages =
+        levelsOnEachPage < 1 ? all : std::clamp((count + levelsOnEachPage - 1) / levelsOnEachPage, 1, all);
+    SelectPage(selectedPageIndex);
 }
 
 void LevelsPageController::NextPage() {

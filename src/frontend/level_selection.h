@@ -6,6 +6,7 @@
 
 #include "platform/core/object.h"
 #include "platform/ui/ui.h"
+#include "progress/preference_keys.h"
 
 namespace ts {
 
@@ -43,6 +44,9 @@ class LevelSelection : public Component {
 
   private:
     Level* tile(int index) const;
+    // Fills the tiles' descriptions from the mode's play scene and shows as many tiles as it has
+    // levels; how many that is.
+    int showModesLevels(const keys::PlayMode* mode);
     int UnlockedLevels = 0;
     int SelectedLevel = 0;
 };
@@ -88,6 +92,8 @@ class LevelsPageController : public Component {
 
     void PopulatePages();
     void PopulateLevels();
+    // The pages that hold the first `count` tiles are the ones to page through.
+    void ShowLevelCount(int count);
     void SelectLevel(int levelNo);
     void SelectPage(int index);
     void NextPage();

@@ -31,6 +31,10 @@ constexpr float kBarrierSwing = 1.2f;  // seconds the arm takes to rise or fall
 
 const std::set<std::string> kSectionKeys = {"comment", "gameManager", "parkingBar", "taskCard",
                                             "levels",  "dress",       "grade"};
+// A level's task line unless it says its own.
+constexpr const char* kParkTask = "Park in the marked bay";
+constexpr const char* kFinishTask = "Drive across the finish line";
+
 const std::set<std::string> kLevelKeys = {
     "comment",   "name",     "id",        "levelNo", "task",      "time",   "earning", "health",
     "spawn",     "bay",      "obstacles", "extra",   "sky",       "ground", "weather", "intro",
@@ -845,6 +849,23 @@ Json introCamera(Reader& r, const std::string& id, const std::string& target, in
 
 }  // namespace
 
+std::vector<std::string> levelTasks(const Json& sceneFile) {
+    std::vector<std::string> out;
+    const Json* levels = &sceneFile;
+    for (const char* key : {"sections", "levels", "levels"}) {
+        if (!levels->is_object() || !levels->contains(key)) return out;
+        levels = &(*levels)[key];
+    }
+    if (!levels->is_array()) return out;
+    for (const Json& l : *levels) {
+        const bool own = l.is_object() && l.contains("task") && l["task"].is_string();
+        out.push_back(own                                  ? l["task"].get<std::string>()
+                      : l.is_object() && l.contains("bay") ? kParkTask
+                                                           : kFinishTask);
+    }
+    return out;
+}
+
 Json expandLevels(const Json& section, std::vector<std::string>& errors) {
     Json objects = Json::array();
     if (!section.is_object() || !section.contains("levels") || !section["levels"].is_array()) {
@@ -892,8 +913,7 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
         const int earning = r.whole("earning", 100, 0, 1000000);
         const int health = r.whole("health", 3, 1, 99);
         const int par = r.whole("par", 0, 1, 3600);  // the autopilot's time; 0 when not measured
-        const std::string task =
-            r.text("task", hasBay ? "Park in the marked bay" : "Drive across the finish line");
+        const std::string task = r.text("task", hasBay ? kParkTask : kFinishTask);
         // No narrower than the slots nor shorter than the span between them: the lines never mark
         // less room than the slots check.
         const glm::vec2 baySize(r.number("bayWidth", kBayWidth, 1.6f, 30.0f),

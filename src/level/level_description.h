@@ -20,6 +20,10 @@
 namespace ts {
 
 Json expandLevels(const Json& section, std::vector<std::string>& errors);
+
+// The task line of each level a play scene's file lists, as its task card shows it; nothing when
+// the file has no levels section. For the level tiles, which serve every mode.
+std::vector<std::string> levelTasks(const Json& sceneFile);
 void registerLevelSection();
 
 }  // namespace ts

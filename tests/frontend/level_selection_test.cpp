@@ -114,11 +114,16 @@ class LevelSelectionTest : public HubTest {
 TEST_F(LevelSelectionTest, TheModesCounterOpensTilesAndSelectsTheHighestOpenOne) {
     struct Case {
         const char* mode;  // nullptr: never stored
-        int open, page;
+        int open, page, levels;
+        const char* task;  // the selected level's, from the mode's play scene
     };
-    // Each mode reads its own counter: easy 3, medium 12, hard 21.
+    // Each mode reads its own counter: easy 3, medium 12, hard 21, which is past the town's 20
+    // levels. The tiles past a mode's levels wait hidden, and so do the pages they fill.
     for (const Case& c :
-         {Case{"CityMode", 3, 0}, Case{nullptr, 3, 0}, Case{"Villagemode", 12, 1}, Case{"Twonmode", 21, 2}}) {
+         {Case{"CityMode", 3, 0, 30, "Turn left and park facing the wall"},
+          Case{nullptr, 3, 0, 30, "Turn left and park facing the wall"},
+          Case{"Villagemode", 12, 1, 20, "Drive up the narrow lane and back in between the hay trailers"},
+          Case{"Twonmode", 20, 1, 20, "Move the van, ride the turntable, back into the mayor's bay"}}) {
         SCOPED_TRACE(c.mode ? c.mode : "(absent)");
         prefs().deleteAll();
         if (c.mode) prefs().setString(keys::Mode, c.mode);
@@ -131,9 +136,12 @@ TEST_F(LevelSelectionTest, TheModesCounterOpensTilesAndSelectsTheHighestOpenOne)
         EXPECT_EQ(panel->selectedLevel(), c.open);
         EXPECT_EQ(shownPage(), c.page);
         EXPECT_EQ(typed("Level No"), "Level " + std::to_string(c.open));
-        EXPECT_EQ(typed("Detail"), "Detail " + std::to_string(c.open));
+        EXPECT_EQ(typed("Detail"), c.task);
         for (int n : {1, 11, 30}) EXPECT_EQ(tile(n).levelNo, n);
         EXPECT_EQ(tile(11).levelNoText->text, "11");
+        for (int n = 1; n <= 30; ++n) EXPECT_EQ(tile(n).object().activeSelf(), n <= c.levels) << n;
+        EXPECT_EQ(pager->pageCount(), (c.levels + 9) / 10);
+        EXPECT_EQ(obj("Next Page").activeSelf(), c.page < pager->pageCount() - 1);
     }
 }
 
@@ -230,7 +238,7 @@ TEST_F(LevelSelectionTest, ClickingALockedTileSelectsItOpensTheLockDialogueAndSt
     EXPECT_EQ(shownPage(), 1);
     EXPECT_TRUE(obj("Lock Dialogue").activeSelf());
     EXPECT_EQ(typed("Level No"), "Level 14");
-    EXPECT_EQ(typed("Detail"), "Detail 14");
+    EXPECT_EQ(typed("Detail"), "Let the crossing car pass, then back into the bay");
     tap(Key::Return);
     frame();
     EXPECT_EQ(prefs().getInt(keys::Level), 2);
