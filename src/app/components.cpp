@@ -14,6 +14,7 @@
 #include "level/autopilot.h"
 #include "level/game_manager.h"
 #include "level/hazards.h"
+#include "level/instant_replay.h"
 #include "level/level_complete.h"
 #include "level/level_description.h"
 #include "level/level_manager.h"
@@ -83,6 +84,7 @@ void registerAllComponents() {
     registerHazardComponents();
     registerLiftComponents();
     registerAutopilotComponents();
+    registerInstantReplayComponents();
     registerCameraManagerComponents();
     registerCameraRotateComponents();
     registerVehicleHitComponents();

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "ads/ad_overlay.h"
+#include "level/instant_replay.h"
 #include "level/replay_recorder.h"
 #include "platform/audio/audio_device.h"
 #include "platform/core/engine.h"
@@ -138,6 +139,7 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
         }
         buildRenderList(*engine.scene(), {static_cast<float>(w), static_cast<float>(h)}, resources, list);
         if (showColliders) addColliderOverlays(*engine.scene(), list);
+        addInstantReplayOverlays(*engine.scene(), list);
         adverts.draw(list, {static_cast<float>(w), static_cast<float>(h)}, resources);
         renderer->render(list, w, h);
         if (!run.screenshot.empty() && frame + 1 == run.frames) {

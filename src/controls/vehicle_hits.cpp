@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "level/game_manager.h"
+#include "level/instant_replay.h"
 #include "platform/data/reflect.h"
 #include "platform/physics/bodies.h"
 
@@ -13,6 +14,7 @@ void Vehicle::Start() {
 }
 
 void Vehicle::OnCollisionEnter(Collision& c) {
+    if (InstantReplay* replay = scene().manager<InstantReplay>()) replay->noteContact(*this, c);
     if (!c.collider || !c.gameObject().CompareTag("Hurdle")) return;
     if (reciveHit && count == 2) {
         if (GameManager* gm = gameManager.get()) gm->hitDamage(1, &c.gameObject());

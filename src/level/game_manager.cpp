@@ -7,6 +7,7 @@
 #include "controls/camera_manager.h"
 #include "controls/vehicle_hits.h"
 #include "level/hazards.h"
+#include "level/instant_replay.h"
 #include "level/level_complete.h"
 #include "level/level_manager.h"
 #include "level/parking.h"
@@ -134,6 +135,8 @@ void GameManager::stratpanel() {
 void GameManager::Update() {
     watchSceneLoad();
     if (!ready_) return;
+    // The instant replay takes the keys while it is open, and the clock stands still behind it.
+    if (const InstantReplay* r = scene().manager<InstantReplay>(); r && r->holdsKeys()) return;
     if (pauseUpdate) {
         resultsKeys();
         return;

@@ -8,7 +8,7 @@ namespace ts {
 namespace {
 
 constexpr std::array<std::string_view, static_cast<size_t>(Action::Count)> kActions = {
-    "Gas", "Back", "Brake", "Left", "Right", "Gear", "Boost", "Pause", "Camera"};
+    "Gas", "Back", "Brake", "Left", "Right", "Gear", "Boost", "Pause", "Camera", "Replay"};
 
 // clang-format off
 constexpr std::array<std::string_view, static_cast<size_t>(PadControl::Count)> kControls = {
@@ -76,6 +76,7 @@ Bindings Bindings::defaults() {
     b[Action::Boost] = {{Key::LeftShift}, PadControl::A};
     b[Action::Pause] = {{Key::Escape}, PadControl::Start};
     b[Action::Camera] = {{Key::C}, PadControl::Y};
+    b[Action::Replay] = {{Key::V}, PadControl::LeftShoulder};
     return b;
 }
 

@@ -26,6 +26,7 @@ enum class Action {
     Boost,   // held while the vehicle's boost should burn
     Pause,   // open and close the pause dialogue
     Camera,  // next camera
+    Replay,  // open and close the instant replay
     Count
 };
 
@@ -75,8 +76,9 @@ class Bindings {
     static constexpr size_t kMaxKeys = 3;
     static constexpr size_t kMaxText = 2048;
 
-    // The README's key table: arrows and WASD, Space, R, Shift, Escape, C; triggers and the left
-    // stick, X for the gear, A for boost, Start to pause, Y for the camera.
+    // The README's key table: arrows and WASD, Space, R, Shift, Escape, C, V; triggers and the left
+    // stick, X for the gear, A for boost, Start to pause, Y for the camera, the left shoulder for
+    // the replay.
     static Bindings defaults();
     // Starts from the defaults; each well-formed entry replaces its action's binding.
     static Bindings parse(std::string_view text);

@@ -353,12 +353,14 @@ void PhysicsSystem::deliver(const ContactEvent& e) {
             if (ra && rb) send(*b, *a, [](Component& c, Collider& o) { c.OnTriggerExit(o); });
             break;
         case ContactType::CollisionEnter: {
-            const auto hit = [](Component& c, Collider& o) {
-                Collision col{&o, o.attachedRigidbody()};
-                c.OnCollisionEnter(col);
+            const auto hit = [&e](float towards) {
+                return [&e, towards](Component& c, Collider& o) {
+                    Collision col{&o, o.attachedRigidbody(), e.point, e.normal * towards};
+                    c.OnCollisionEnter(col);
+                };
             };
-            send(*a, *b, hit);
-            if (ra && rb) send(*b, *a, hit);
+            send(*a, *b, hit(1.0f));
+            if (ra && rb) send(*b, *a, hit(-1.0f));
             break;
         }
         case ContactType::CollisionExit:

@@ -20,6 +20,8 @@ class Collider;
 struct Collision {
     Collider* collider = nullptr;    // the other collider
     Rigidbody* rigidbody = nullptr;  // its rigid body, if any
+    glm::vec3 point{0.0f};           // where the touch began, in the world
+    glm::vec3 normal{0.0f};          // there, pointing from the other collider towards this side
     SceneObject& gameObject() const;
     const std::string& tag() const;
 };

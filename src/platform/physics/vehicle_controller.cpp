@@ -268,6 +268,8 @@ VehicleInput VehicleController::gatherInput() {
 void VehicleController::Update() {
     Running& r = *run_;
     if (r.inputOverride || !readKeyboard || !isPlayerVehicle()) return;
+    // A paused game (its dialogue, the instant replay) leaves the car in the gear it stopped in.
+    if (Engine::current().paused()) return;
     if (Engine::current().input().actionDown(Action::Gear)) ToggleGear();
 }
 

@@ -92,6 +92,9 @@ struct Pair {
     uint32_t genA, genB;
     uint64_t userA, userB;
     float apart = 0.0f;  // seconds since the pair last touched; it ends at kRejoinWindow
+
+    glm::vec3 point{0.0f}, normal{0.0f};  // where it touches; the normal from b towards a
+    float depth = 0.0f;                   // the point's distance: below zero inside
 };
 
 }  // namespace
@@ -314,12 +317,17 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback {
                 pr.genB = bodies[sb].generation;
                 pr.userA = bodies[sa].user;
                 pr.userB = bodies[sb].user;
+                // Bullet's normal points from body1 towards body0.
+                const bool body0IsA = static_cast<uint32_t>(s0) == sa;
+                pr.point = (toGlm(cp.getPositionWorldOnA()) + toGlm(cp.getPositionWorldOnB())) * 0.5f;
+                pr.normal = toGlm(cp.m_normalWorldOnB) * (body0IsA ? 1.0f : -1.0f);
+                pr.depth = cp.getDistance();
                 curPairs.push_back(pr);
             }
         }
         std::sort(curPairs.begin(), curPairs.end(), [](const Pair& x, const Pair& y) {
             if (!(x.key == y.key)) return x.key < y.key;
-            return std::tie(x.shapeA, x.shapeB) < std::tie(y.shapeA, y.shapeB);
+            return std::tie(x.shapeA, x.shapeB, x.depth) < std::tie(y.shapeA, y.shapeB, y.depth);
         });
         curPairs.erase(std::unique(curPairs.begin(), curPairs.end(),
                                    [](const Pair& x, const Pair& y) { return x.key == y.key; }),
@@ -338,6 +346,8 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback {
         e.shapeB = p.shapeB;
         e.userA = p.userA;
         e.userB = p.userB;
+        e.point = p.point;
+        e.normal = p.normal;
         return e;
     }
 

@@ -73,6 +73,9 @@ struct ContactEvent {
     BodyHandle a, b;
     int shapeA = 0, shapeB = 0;
     uint64_t userA = 0, userB = 0;
+    // An enter of a solid pair: where the touch began (the deepest point of the step) and the
+    // normal there, pointing from b towards a.
+    glm::vec3 point{0.0f}, normal{0.0f};
 };
 
 struct RayHit {

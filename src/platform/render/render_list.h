@@ -73,7 +73,7 @@ struct PointLight {
 // The most lamps a frame lights with; the quality in force may use fewer (QualitySettings::lamps).
 inline constexpr int kMaxPointLights = 8;
 
-enum class ColliderShape { Box, Sphere, Capsule, Wheel, Mesh };
+enum class ColliderShape { Box, Sphere, Capsule, Wheel, Mesh, Path };
 
 // A collider's true shape in the world, drawn as wires over the frame by the collider view.
 struct ColliderOverlay {
@@ -81,10 +81,11 @@ struct ColliderOverlay {
     glm::vec3 centre{0};
     glm::quat rotation{1, 0, 0, 0};
     // Box: full extents. Sphere: radius in x. Capsule: radius x, height y end to end along its Y.
-    // Wheel: radius x, axle along its X. Mesh: unused.
+    // Wheel: radius x, axle along its X. Mesh, Path: unused.
     glm::vec3 size{1};
     bool trigger = false;
-    std::vector<glm::vec3> triangles;  // Mesh: world corners, three a triangle
+    std::vector<glm::vec3> triangles;  // Mesh: world corners, three a triangle. Path: a line through them
+    glm::vec4 colour{0};               // alpha 0: the collider view's colour for its kind
 };
 
 struct Sky {

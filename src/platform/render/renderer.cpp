@@ -1283,6 +1283,9 @@ void wiresOf(const ColliderOverlay& c, std::vector<WireVertex>& out, glm::vec4 c
                     out.push_back({c.triangles[i + (e + 1) % 3], colour});
                 }
             break;
+        case ColliderShape::Path:
+            for (std::size_t i = 0; i + 1 < c.triangles.size(); ++i) line(c.triangles[i], c.triangles[i + 1]);
+            break;
     }
 }
 }  // namespace
@@ -1294,7 +1297,8 @@ void Renderer::drawColliders(const Frame& f) {
     if (f.list.colliders.empty()) return;
     d.wireVerts.clear();
     for (const ColliderOverlay& c : f.list.colliders) {
-        const glm::vec4 colour = c.trigger                         ? glm::vec4(1.0f, 0.7f, 0.1f, 1.0f)
+        const glm::vec4 colour = c.colour.a > 0.0f                 ? c.colour
+                                 : c.trigger                       ? glm::vec4(1.0f, 0.7f, 0.1f, 1.0f)
                                  : c.shape == ColliderShape::Wheel ? glm::vec4(0.2f, 0.85f, 1.0f, 1.0f)
                                                                    : glm::vec4(0.25f, 1.0f, 0.35f, 1.0f);
         wiresOf(c, d.wireVerts, colour);

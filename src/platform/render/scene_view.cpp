@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -354,9 +355,9 @@ void buildWarmUpList(Scene& scene, glm::vec2 screen, RenderResources& resources,
 
 // Shapes as the physics world builds them (bodies.cpp): sizes scaled by the object's lossy scale,
 // the centre offset scaled too, then placed at the object's world position and rotation.
-void addColliderOverlays(Scene& scene, gfx::RenderList& out) {
-    for (Collider* c : scene.findComponents<Collider>()) {
-        if (!c->isActiveAndEnabled()) continue;
+std::optional<gfx::ColliderOverlay> colliderOverlay(const Collider& collider) {
+    const Collider* c = &collider;
+    {
         const SceneObject& o = c->object();
         const glm::vec3 scale = o.lossyScale(), s = glm::abs(scale);
         gfx::ColliderOverlay v;
@@ -387,9 +388,16 @@ void addColliderOverlays(Scene& scene, gfx::RenderList& out) {
                         v.rotation * ((mesh->vertices[static_cast<std::size_t>(k)] + c->center) * scale));
             }
         } else {
-            continue;
+            return std::nullopt;
         }
-        out.colliders.push_back(std::move(v));
+        return v;
+    }
+}
+
+void addColliderOverlays(Scene& scene, gfx::RenderList& out) {
+    for (Collider* c : scene.findComponents<Collider>()) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (auto v = colliderOverlay(*c)) out.colliders.push_back(std::move(*v));
     }
     // Wheels are rays along the suspension, drawn as the tyre at rest.
     for (WheelCollider* w : scene.findComponents<WheelCollider>()) {

@@ -3,12 +3,15 @@
 // meshes, textures and fonts it names come from a RenderResources, which the GL renderer provides
 // (and tests fake).
 #include <glm/glm.hpp>
+#include <optional>
 #include <string>
 
 #include "platform/core/scene.h"
 #include "platform/render/render_list.h"
 
 namespace ts {
+
+class Collider;
 
 namespace gfx {
 struct MeshShape;
@@ -41,5 +44,7 @@ void buildWarmUpList(Scene& scene, glm::vec2 screen, RenderResources& resources,
 // The collider view: one overlay for each active collider and wheel of the scene, at its true
 // world shape, added to a list buildRenderList made.
 void addColliderOverlays(Scene& scene, gfx::RenderList& out);
+// One collider's true world shape as the collider view draws it; none for a kind it cannot draw.
+std::optional<gfx::ColliderOverlay> colliderOverlay(const Collider& collider);
 
 }  // namespace ts

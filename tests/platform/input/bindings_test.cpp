@@ -13,7 +13,7 @@ TEST(Bindings, TheDefaultsAreTheKeyTableAndSurviveARoundTrip) {
     EXPECT_EQ(d.format(),
               "Gas=Up,W,Pad:RightTrigger;Back=Down,S;Brake=Space,Pad:LeftTrigger;Left=Left,A,Pad:StickLeft;"
               "Right=Right,D,Pad:StickRight;Gear=R,Pad:X;Boost=LeftShift,Pad:A;Pause=Escape,Pad:Start;"
-              "Camera=C,Pad:Y");
+              "Camera=C,Pad:Y;Replay=V,Pad:LeftShoulder");
     EXPECT_EQ(Bindings::parse(d.format()), d);
     EXPECT_EQ(Bindings::parse(""), d);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -149,9 +150,38 @@ TEST(Driving, HittingAWallReportsItsTag) {
 class HitLog : public Component {
   public:
     std::vector<Collider*> hits;
-    void OnCollisionEnter(Collision& c) override { hits.push_back(c.collider); }
+    std::vector<Collision> contacts;
+    void OnCollisionEnter(Collision& c) override {
+        hits.push_back(c.collider);
+        contacts.push_back(c);
+    }
     int count(const Collider* c) const { return static_cast<int>(std::count(hits.begin(), hits.end(), c)); }
 };
+
+// Both sides hear where the touch began, on the wall's face in front of the car, and the normal
+// there pointing at themselves: the instant replay draws them.
+TEST(Driving, ACollisionTellsBothSidesThePointAndTheNormalTowardsThem) {
+    Ground g(true);
+    Scene& s = *g.engine.scene();
+    SceneObject& wall = s.createObject("Test Wall");
+    wall.setPosition({0, 1, 12});
+    wall.AddComponent<BoxCollider>().size = {8, 2, 0.5f};
+    auto& wallLog = wall.AddComponent<HitLog>();
+    auto& carLog = g.car->AddComponent<HitLog>();
+    g.hold(Key::Up);
+    g.run(4.0f);
+    ASSERT_EQ(carLog.contacts.size(), 1u);
+    ASSERT_EQ(wallLog.contacts.size(), 1u);
+    const Collision& onCar = carLog.contacts[0];
+    const Collision& onWall = wallLog.contacts[0];
+    EXPECT_NEAR(onCar.point.z, 11.75f, 0.05f) << "on the face towards the car";
+    EXPECT_LT(std::abs(onCar.point.x - g.pos().x), 1.0f) << "within the car's width";
+    EXPECT_GT(onCar.point.y, 0.0f);
+    EXPECT_NEAR(onCar.normal.z, -1.0f, 0.05f);
+    EXPECT_NEAR(glm::length(onCar.normal), 1.0f, 1e-3f);
+    EXPECT_EQ(onWall.point, onCar.point);
+    EXPECT_EQ(onWall.normal, -onCar.normal);
+}
 
 // A wall of `segments` equal blocks side by side along +Z from z = 2, its face `gap` metres clear of
 // the car's left side, and the car turned a few degrees towards it so that it drives into the wall
