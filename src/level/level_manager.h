@@ -21,6 +21,7 @@ class LevelManager : public Component {
     int playerTotalHealth = 0;
     Ref<SceneObject> levelVehicle;  // the vehicle this level is driven in, whatever the player chose
     int parTime = 0;  // whole seconds the autopilot takes, as the results count them; 0: not measured
+    bool assistedRun = false;  // the guidance overlay was shown during this run
 
     void Start() override { playerCurrentHealth = playerTotalHealth; }
 };
