@@ -5,6 +5,7 @@
 #include "controls/camera_rotate.h"
 #include "controls/fail.h"
 #include "controls/gear_boost.h"
+#include "controls/guidance.h"
 #include "controls/set_controls.h"
 #include "controls/steering.h"
 #include "controls/vehicle_hits.h"
@@ -92,6 +93,7 @@ void registerAllComponents() {
     registerGearBoostComponents();
     registerFailComponents();
     registerSteeringComponents();
+    registerGuidanceComponents();
     registerSettingsComponents();
     registerKeyBindingComponents();
     registerFrontendComponents();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/physics/bodies.h"
+
 namespace ts::level {
 namespace {
 
@@ -299,18 +301,21 @@ Json tree(Reader& r, const KitContext&) {
         const float dia = h * 0.55f;
         crownBottom = h - dia;
         crown = part("Crown", "Sphere", "Kit Leaves", {0.0f, h - dia * 0.5f, 0.0f}, {dia, dia, dia});
-        if (crownBottom < kReach) crown["components"].push_back({{"type", "SphereCollider"}});
+        crown["components"].push_back({{"type", "SphereCollider"}});
     } else {
         const float radius = h * 0.17f, tall = h * 0.8f;
         crownBottom = h - tall;
         crown = {{"name", "Crown"},
                  {"position", vec(0.0f, h - tall * 0.5f, 0.0f)},
                  {"components", {mesh("Capsule", "Kit Conifer", true, {radius, tall, 0.0f, 0.0f})}}};
-        if (crownBottom < kReach)
-            crown["components"].push_back(
-                {{"type", "CapsuleCollider"}, {"radius", radius}, {"height", tall}});
+        crown["components"].push_back({{"type", "CapsuleCollider"}, {"radius", radius}, {"height", tall}});
     }
-    if (crownBottom < kReach) crown["tag"] = "Hurdle";
+    // A crown out of every vehicle's reach is met by nothing (a car on a lift passes through), but a
+    // camera must not stand in it.
+    if (crownBottom < kReach)
+        crown["tag"] = "Hurdle";
+    else
+        crown["components"].back()["layer"] = kViewLayer;
     kids.push_back(solid(part("Trunk", "Cylinder", "Kit Bark", {0.0f, crownBottom * 0.5f + 0.25f, 0.0f},
                               {trunk, crownBottom + 0.5f, trunk})));
     kids.push_back(crown);

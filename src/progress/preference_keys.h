@@ -48,6 +48,7 @@ inline constexpr std::string_view Controls = "Controls";  // string, a control s
 inline constexpr std::string_view Sound = "Sound";        // int, 1 on, anything else off
 inline constexpr std::string_view Quality = "Quality";    // int, 1 on, 0 off
 inline constexpr std::string_view ShowSettingDialogue = "ShowSettingDialogue";  // int
+inline constexpr std::string_view Guidance = "Guidance";  // int, 1: the guidance overlay shows while driving
 // Driving feel and controls.
 inline constexpr std::string_view SteerCurve = "SteerCurve";  // int percent, 0 linear .. 100 progressive
 inline constexpr std::string_view SteerSpeed = "SteerSpeed";  // int percent, 50 .. 150, 100 as tuned
@@ -123,7 +124,7 @@ inline constexpr std::array AllKeys = {
     LevelEarning, LevelPoints, LevelTime, LevelStatus,
     BestGrade, BestTime,
     FirstTime, FirstTimeCar, FirstTimeGame,
-    Controls, Sound, Quality, ShowSettingDialogue,
+    Controls, Sound, Quality, ShowSettingDialogue, Guidance,
     SteerCurve, SteerSpeed, Bindings,
     State, RateUs, PlayerName,
     AdsOff,

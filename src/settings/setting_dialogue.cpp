@@ -74,6 +74,7 @@ void SettingDialogue::UpdateUI() {
     setButton(soundButton, prefs().getInt(keys::Sound, 0) == 1);
     setButton(qualityButton, qualityLevel() <= kQualityOnLevel);
     setButton(adsButton, prefs().getInt(keys::AdsOff, 0) != 1);
+    setButton(guidanceButton, prefs().getInt(keys::Guidance, 0) == 1);
     const int curve = prefs().getInt(keys::SteerCurve, keys::SteerCurveDefault);
     const int speed = prefs().getInt(keys::SteerSpeed, keys::SteerSpeedDefault);
     showing_ = true;
@@ -175,6 +176,12 @@ void SettingDialogue::AdsOnOff() {
     const bool turnOff = prefs().getInt(keys::AdsOff, 0) != 1;
     prefs().setInt(keys::AdsOff, turnOff ? 1 : 0);
     setButton(adsButton, !turnOff);
+}
+
+void SettingDialogue::GuidanceOnOff() {
+    const bool on = prefs().getInt(keys::Guidance, 0) != 1;
+    prefs().setInt(keys::Guidance, on ? 1 : 0);
+    setButton(guidanceButton, on);
 }
 
 void SettingDialogue::ShowSettingDialogue() {
@@ -279,6 +286,7 @@ void registerSettingDialogueComponents() {
         .field("sounds", &SettingDialogue::sounds)
         .field("qualityButton", &SettingDialogue::qualityButton)
         .field("adsButton", &SettingDialogue::adsButton)
+        .field("guidanceButton", &SettingDialogue::guidanceButton)
         .field("steerCurveSlider", &SettingDialogue::steerCurveSlider)
         .field("steerSpeedSlider", &SettingDialogue::steerSpeedSlider)
         .field("steerCurveText", &SettingDialogue::steerCurveText)
@@ -292,6 +300,7 @@ void registerSettingDialogueComponents() {
         .method("SoundOff", &SettingDialogue::SoundOff)
         .method("SoundOnOff", &SettingDialogue::SoundOnOff)
         .method("AdsOnOff", &SettingDialogue::AdsOnOff)
+        .method("GuidanceOnOff", &SettingDialogue::GuidanceOnOff)
         .method("QualityOn", &SettingDialogue::QualityOn)
         .method("QualityOff", &SettingDialogue::QualityOff)
         .method("QualityOnOff", &SettingDialogue::QualityOnOff)

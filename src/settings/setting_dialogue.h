@@ -1,6 +1,6 @@
 #pragma once
-// The settings dialogues: the main one (control scheme, sound, graphics quality) and the two lighter
-// first-run variants that only choose the controls. Everything they choose lives in the preference
+// The settings dialogues: the main one (control scheme, sound, graphics quality, guidance) and the two
+// lighter first-run variants that only choose the controls. Everything they choose lives in the preference
 // store; the level scenes read it again when they start.
 #include "platform/core/object.h"
 #include "platform/render/drawables.h"
@@ -27,6 +27,8 @@ class SettingDialogue : public Component {
     Ref<iButton> qualityButton;
     // Shows whether adverts are on ("AdsOff" not set); optional.
     Ref<iButton> adsButton;
+    // Shows whether the parking guidance overlay is on ("Guidance"); optional.
+    Ref<iButton> guidanceButton;
     // The steering feel, in percent ("SteerCurve", "SteerSpeed"); optional, with their readouts.
     Ref<Slider> steerCurveSlider, steerSpeedSlider;
     Ref<Text> steerCurveText, steerSpeedText;
@@ -47,6 +49,8 @@ class SettingDialogue : public Component {
     void QualityOnOff();
     // Turns every advert off or back on.
     void AdsOnOff();
+    // Turns the parking guidance on or off for the runs to come.
+    void GuidanceOnOff();
     // Slider handlers: store the rounded percent and steer with it from now on.
     void SetSteerCurve(float percent);
     void SetSteerSpeed(float percent);

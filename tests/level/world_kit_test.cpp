@@ -187,6 +187,33 @@ TEST(WorldKit, PiecesAreSolidWhereTheyAreDrawn) {
     }
 }
 
+TEST(WorldKit, ACrownOutOfEveryVehiclesReachIsSolidOnlyToViews) {
+    auto r = loadLevels(withPieces(R"(
+        {"type": "tree", "at": [14, -30], "height": 5},
+        {"type": "tree", "at": [24, -30], "height": 14},
+        {"type": "tree", "at": [34, -30], "style": "conifer", "height": 25})"));
+    ASSERT_TRUE(r.errors.empty()) << r.message();
+    const SceneObject* level = r.scene->findIncludingInactive("One");
+    ASSERT_NE(level, nullptr);
+    struct Want {
+        float x;
+        bool low;
+    } wants[] = {{14, true}, {24, false}, {34, false}};
+    for (const Want& w : wants) {
+        SCOPED_TRACE(w.x);
+        const SceneObject* crown = nullptr;
+        for (const SceneObject* piece : level->children())
+            if (piece->name() == "Tree" && std::abs(piece->transformPoint(glm::vec3(0.0f)).x - w.x) < 0.1f)
+                crown = child(piece, "Crown");
+        ASSERT_NE(crown, nullptr);
+        const auto colliders = crown->GetComponents<Collider>();
+        ASSERT_EQ(colliders.size(), 1u);
+        // A low crown is a hurdle like the trunk; a high one is met by nothing but a camera.
+        EXPECT_EQ(colliders[0]->layer, w.low ? 0 : kViewLayer);
+        EXPECT_EQ(crown->CompareTag("Hurdle"), w.low);
+    }
+}
+
 // The shipped play scenes, as their files stand.
 Json sceneFile(const std::string& name) {
     std::ifstream in(gameDataFolder() / "scenes" / (name + ".json"));

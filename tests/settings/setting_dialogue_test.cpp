@@ -212,6 +212,21 @@ TEST_F(SettingDialogueTest, TheAdvertsSwitchTurnsEveryAdvertOffAndOnAndIsStored)
     }
 }
 
+TEST_F(SettingDialogueTest, TheGuidanceSwitchStartsOffAndIsStoredEachWay) {
+    SettingDialogue& d = start();
+    EXPECT_EQ(d.guidanceButton->state, "Off");
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        ASSERT_TRUE(click("Guidance Switch"));
+        EXPECT_EQ(prefs().getInt(keys::Guidance, -1), on ? 1 : 0);
+        EXPECT_EQ(sprite(d.guidanceButton), on ? "switch_on.png" : "switch_off.png");
+    }
+    // A choice stored elsewhere (the G key in a run) shows when the window opens again.
+    prefs().setInt(keys::Guidance, 1);
+    d.ShowSettingDialogue();
+    EXPECT_EQ(d.guidanceButton->state, "On");
+}
+
 TEST_F(SettingDialogueTest, TheQualitySwitchShowsTheLevelThePictureHas) {
     setQualityLevel(QualityLevel::Low);
     EXPECT_EQ(start().qualityButton->state, "Off");

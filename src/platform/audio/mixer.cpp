@@ -61,6 +61,7 @@ VoiceHandle AudioMixer::play(ClipPtr clip, float volume, float pitch, bool loop)
         v.loop = loop;
         v.position = 0;
         v.pitch = clampPitch(pitch);
+        v.pan = 0;
         v.target = v.gain = clampVolume(volume);  // no ramp in: clips start on silence themselves
         return {i, v.generation};
     }
@@ -93,6 +94,11 @@ void AudioMixer::setPitch(VoiceHandle h, float pitch) {
 void AudioMixer::setLoop(VoiceHandle h, bool loop) {
     std::lock_guard lock(mutex_);
     if (Voice* v = find(h)) v->loop = loop;
+}
+
+void AudioMixer::setPan(VoiceHandle h, float pan) {
+    std::lock_guard lock(mutex_);
+    if (Voice* v = find(h)) v->pan = std::isfinite(pan) ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
 }
 
 void AudioMixer::stopAll() {
@@ -148,6 +154,7 @@ void AudioMixer::renderVoice(Voice& v, float* out, int frames) {
     const float* data = v.clip->samples.data();
     const int length = v.clip->frames();
     const double end = length;
+    const float side[2] = {std::min(1.0f, 1.0f - v.pan), std::min(1.0f, 1.0f + v.pan)};
     for (int f = 0; f < frames; ++f) {
         const int i = static_cast<int>(v.position);
         const float frac = static_cast<float>(v.position - i);
@@ -158,7 +165,7 @@ void AudioMixer::renderVoice(Voice& v, float* out, int frames) {
             const int ch = Channels == 2 ? c : 0;
             const float s0 = data[i * Channels + ch];
             const float s1 = next >= 0 ? data[next * Channels + ch] : 0.0f;
-            out[2 * f + c] += (s0 + (s1 - s0) * frac) * v.gain;
+            out[2 * f + c] += (s0 + (s1 - s0) * frac) * v.gain * side[c];
         }
         if (v.state == State::Releasing && v.gain == 0.0f) {
             v.state = State::Free;

@@ -61,6 +61,9 @@ class AudioMixer {
     void setPitch(VoiceHandle voice, float pitch);
     // Turning loop off lets the voice run to the clip's end and stop there.
     void setLoop(VoiceHandle voice, bool loop);
+    // -1 hard left .. 1 hard right; the far side fades, the near one keeps its level, so 0 (where
+    // every voice starts) leaves both sides as they were.
+    void setPan(VoiceHandle voice, float pan);
     void stopAll();
     int playingCount() const;
 
@@ -86,6 +89,7 @@ class AudioMixer {
         bool loop = false;
         double position = 0;  // in clip frames
         float pitch = 1;
+        float pan = 0;
         float gain = 0;  // current, slides towards target
         float target = 0;
     };

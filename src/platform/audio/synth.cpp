@@ -304,6 +304,18 @@ AudioClip indicator() {
     return finish("indicator", {s}, 0.45, true);
 }
 
+AudioClip beep() {
+    // A plain tone of whole cycles, so it loops without a seam: the guidance gates it into beeps and
+    // holds it for the steady tone.
+    const int n = framesFor(0.25);
+    std::vector<double> s(n);
+    for (int i = 0; i < n; ++i) {
+        const double t = i / kRate;
+        s[i] = std::sin(2 * std::numbers::pi * 1000 * t) + 0.25 * std::sin(4 * std::numbers::pi * 1000 * t);
+    }
+    return finish("beep", {s}, 0.45, true);
+}
+
 struct Note {
     double start, freq, length;
 };
@@ -394,6 +406,7 @@ const std::vector<std::pair<std::string, Maker>>& makers() {
         {"coin", coin},
         {"horn", horn},
         {"indicator", indicator},
+        {"beep", beep},
         {"lift", lift},
         {"rain", rain},
         {"wind", wind},

@@ -1,7 +1,7 @@
 #pragma once
 // Built-in clips, synthesized in code so the game ships no sound files. Same output on every run.
 //
-// Loops ("engine", "lift", "rain", "wind", "indicator") join seamlessly end to start. "engine" is
+// Loops ("engine", "lift", "rain", "wind", "indicator", "beep") join seamlessly end to start. "engine" is
 // idle at pitch 1 (a 40 Hz firing note); pitch = rpm / idleRpm, up to about 3, sounds natural.
 #include <optional>
 #include <string>

@@ -12,7 +12,8 @@ namespace ts {
 namespace {
 std::array<uint32_t, 32> g_layerMasks = [] {
     std::array<uint32_t, 32> m{};
-    m.fill(0xffffffffu);
+    m.fill(kBodyLayers);
+    m[kViewLayer] = 0;
     return m;
 }();
 
@@ -369,7 +370,7 @@ void PhysicsSystem::deliver(const ContactEvent& e) {
 }
 
 Collider* PhysicsSystem::raycast(glm::vec3 from, glm::vec3 to, glm::vec3* point, glm::vec3* normal) const {
-    auto hit = world_.raycast(from, to);
+    auto hit = world_.raycast(from, to, kBodyLayers);
     if (!hit) return nullptr;
     if (point) *point = hit->point;
     if (normal) *normal = hit->normal;
@@ -378,7 +379,7 @@ Collider* PhysicsSystem::raycast(glm::vec3 from, glm::vec3 to, glm::vec3* point,
 
 std::vector<Collider*> PhysicsSystem::overlapSphere(glm::vec3 centre, float radius) const {
     std::vector<Collider*> out;
-    for (BodyHandle h : world_.overlapSphere(centre, radius)) {
+    for (BodyHandle h : world_.overlapSphere(centre, radius, kBodyLayers)) {
         auto it = entries_.find(key(h));
         if (it == entries_.end()) continue;
         for (auto& c : it->second.shapes)

@@ -17,6 +17,11 @@ namespace ts {
 class Rigidbody;
 class Collider;
 
+// Solids only views meet (a tree's crown above every vehicle): no body touches them and only queries
+// that ask for this layer see them.
+inline constexpr int kViewLayer = 31;
+inline constexpr uint32_t kBodyLayers = ~(1u << kViewLayer);
+
 struct Collision {
     Collider* collider = nullptr;    // the other collider
     Rigidbody* rigidbody = nullptr;  // its rigid body, if any
@@ -118,7 +123,7 @@ class PhysicsSystem : public SceneSystem {
     // A collider of a rigid body whose object moved within that body takes its new place there.
     void moveShape(Collider& c);
 
-    // Physics queries in scene terms.
+    // Physics queries in scene terms, among the bodies' layers (not the view layer).
     Collider* raycast(glm::vec3 from, glm::vec3 to, glm::vec3* point = nullptr,
                       glm::vec3* normal = nullptr) const;
     std::vector<Collider*> overlapSphere(glm::vec3 centre, float radius) const;

@@ -113,6 +113,9 @@ class VehicleSim {
     Pose wheelPose(int i) const;  // includes steer and spin
     bool wheelInContact(int i) const;
     float wheelSteerDeg(int i) const;
+    // The steering as one wheel in the middle of the front axle would take it (the bicycle model),
+    // radians, positive to the left; each steered wheel turns about the same centre.
+    float steerAngle() const { return steer_; }
 
     // Puts the car at rest at `pose` with the wheels straight.
     void reset(const Pose& pose);

@@ -51,26 +51,26 @@ constexpr float kLiftFrom = 6.0f;
 }  // namespace
 
 glm::vec3 clearViewPosition(const Scene& scene, glm::vec3 pivot, glm::vec3 wanted,
-                            const std::vector<BodyHandle>& passThrough, bool keepInSight) {
+                            const std::vector<BodyHandle>& passThrough, bool keepInSight, uint32_t layers) {
     PhysicsSystem* physics = scene.findSystem<PhysicsSystem>();
     if (!physics) return wanted;
     const PhysicsWorld& world = physics->world();
-    if (!keepInSight && world.overlapSphere(wanted, kCameraRadius).empty()) return wanted;
+    if (!keepInSight && world.overlapSphere(wanted, kCameraRadius, layers).empty()) return wanted;
     glm::vec3 p = wanted;
     const glm::vec3 ray = wanted - pivot;
     const float length = glm::length(ray);
     if (length > 1e-4f) {
-        if (auto hit = world.sphereCast(pivot, wanted, kCameraRadius, 0xffffffffu, passThrough)) {
+        if (auto hit = world.sphereCast(pivot, wanted, kCameraRadius, layers, passThrough)) {
             const float d = std::max(hit->fraction * length - kSkin, 0.0f);
             p = pivot + ray * (d / length);
         }
     }
     // Pulled in close, the camera may stand in what it looks at (a car backed against a wall): it
     // rises until it sits on top. A few rounds cover a stack; a camera under a roof stays put.
-    for (int round = 0; round < 3 && !world.overlapSphere(p, kCameraRadius).empty(); ++round) {
+    for (int round = 0; round < 3 && !world.overlapSphere(p, kCameraRadius, layers).empty(); ++round) {
         const glm::vec3 top = p + glm::vec3(0, kLiftFrom, 0);
-        if (!world.overlapSphere(top, kCameraRadius).empty()) break;
-        auto hit = world.sphereCast(top, p, kCameraRadius);
+        if (!world.overlapSphere(top, kCameraRadius, layers).empty()) break;
+        auto hit = world.sphereCast(top, p, kCameraRadius, layers);
         if (!hit) break;
         p = top + (p - top) * hit->fraction + glm::vec3(0, kSkin, 0);
     }
@@ -93,13 +93,65 @@ glm::vec3 ChaseCamera::pivot() const {
     return target->position() + glm::vec3(0, lookHeight, 0);
 }
 
-glm::vec3 ChaseCamera::cleared(glm::vec3 p) const {
-    return clearViewPosition(scene(), pivot(), p, PhysicsSystem::bodiesOf(*target), true);
+namespace {
+// A view pulled in under this part of its way out rises over its target instead.
+constexpr float kCloseEnough = 0.45f;
+constexpr float kHighest = glm::radians(80.0f);
+constexpr int kRiseSteps = 4;
+constexpr float kRiseSharpness = 8.0f;  // 1/s: rising clear is quick, settling back is not
+}  // namespace
+
+glm::vec3 ChaseCamera::place(glm::vec3 followed, float dt, bool atOnce) {
+    PhysicsSystem* physics = scene().findSystem<PhysicsSystem>();
+    const glm::vec3 from = pivot();
+    const glm::vec3 way = followed - from;
+    const float length = glm::length(way);
+    const float across = glm::length(glm::vec2(way.x, way.z));
+    if (!physics || length < 1e-4f || across < 1e-4f) return followed;
+    const PhysicsWorld& world = physics->world();
+    // Views meet tree crowns too, which no body does.
+    constexpr uint32_t kEverything = 0xffffffffu;
+    const std::vector<BodyHandle> through = PhysicsSystem::bodiesOf(*target);
+    const glm::vec3 heading(way.x / across, 0.0f, way.z / across);
+    const float low = std::atan2(way.y, across);
+    auto along = [&](float e) { return heading * std::cos(e) + glm::vec3(0, std::sin(e), 0); };
+    // The part of the way out, raised by `e`, that is free of solids with the margin kept.
+    auto freePart = [&](float e) {
+        auto hit = world.sphereCast(from, from + along(e) * length, kCameraRadius, kEverything, through);
+        return hit ? std::max(hit->fraction - margin / length, 0.0f) : 1.0f;
+    };
+    // Raised, it reaches no farther out than the first solid in the way: it looks over the car from
+    // this side of a wall, never over the wall from the far side.
+    const float lowFree = freePart(low);
+    const float across0 = lowFree * std::cos(low);
+    auto usable = [&](float e) { return e == low ? lowFree : std::min(freePart(e), across0 / std::cos(e)); };
+    // The lowest view that keeps its distance; failing that the one that keeps the most of it.
+    float bestRise = 0.0f, bestFree = lowFree;
+    for (int i = 1; i <= kRiseSteps && bestFree < kCloseEnough; ++i) {
+        const float rise = (kHighest - low) * static_cast<float>(i) / kRiseSteps;
+        if (rise <= 0.0f) break;
+        const float f = usable(low + rise);
+        if (f > bestFree + 1e-3f) bestRise = rise, bestFree = f;
+    }
+    if (atOnce) {
+        rise_ = bestRise;
+        reach_ = bestFree;
+    } else {
+        const float out = 1.0f - std::exp(-easeOutSharpness * dt);
+        rise_ += (bestRise - rise_) * (bestRise > rise_ ? 1.0f - std::exp(-kRiseSharpness * dt) : out);
+        reach_ = bestFree < reach_ ? bestFree : reach_ + (bestFree - reach_) * out;
+    }
+    // However it eases, never past the first solid on the way it is shown.
+    const float shownFree = std::abs(rise_ - bestRise) < 1e-6f ? bestFree : usable(low + rise_);
+    const glm::vec3 p = from + along(low + rise_) * (length * std::min(reach_, shownFree));
+    // Pulled in close it may still stand in the car it looks at: it goes over it.
+    return clearViewPosition(scene(), from, p, through, true, kEverything);
 }
 
 void ChaseCamera::snap() {
     if (!target) return;
-    object().setPosition(cleared(wanted()));
+    followed_ = wanted();
+    object().setPosition(place(followed_, 0.0f, true));
     lookAt(object(), pivot());
 }
 
@@ -118,7 +170,8 @@ void ChaseCamera::LateUpdate() {
     }
     // Frame-rate independent smoothing: the same path at 30 and at 144 frames per second.
     const float k = 1.0f - std::exp(-followSharpness * dt);
-    object().setPosition(cleared(glm::mix(object().position(), wanted(), k)));
+    followed_ = glm::mix(followed_, wanted(), k);
+    object().setPosition(place(followed_, dt, false));
     lookAt(object(), pivot());
 }
 
@@ -169,7 +222,9 @@ void registerCameraComponents() {
         .field("followSharpness", &ChaseCamera::followSharpness)
         .field("dragArea", &ChaseCamera::dragArea)
         .field("dragDegreesPerPixel", &ChaseCamera::dragDegreesPerPixel)
-        .field("returnDelay", &ChaseCamera::returnDelay);
+        .field("returnDelay", &ChaseCamera::returnDelay)
+        .field("margin", &ChaseCamera::margin)
+        .field("easeOutSharpness", &ChaseCamera::easeOutSharpness);
     reg.add<OrbitCamera>("OrbitCamera")
         .field("target", &OrbitCamera::target)
         .field("distance", &OrbitCamera::distance)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/object.h"
+#include "platform/physics/bodies.h"
 #include "platform/physics/world.h"
 #include "platform/ui/ui.h"
 
@@ -38,14 +39,17 @@ glm::quat lookRotation(glm::vec3 from, glm::vec3 target);
 // solid: pulled in along the view ray to the first solid in the way (the `passThrough` bodies, the
 // ones it looks at, do not stop it), then lifted over anything it would still be in, those included.
 // With `keepInSight` it also comes in front of anything that hides the pivot; without, a camera
-// that is inside nothing stays where it wants to be. Without a physics world it is `wanted`.
+// that is inside nothing stays where it wants to be. Without a physics world it is `wanted`. Only
+// solids on the `layers` count.
 glm::vec3 clearViewPosition(const Scene& scene, glm::vec3 pivot, glm::vec3 wanted,
-                            const std::vector<BodyHandle>& passThrough, bool keepInSight);
+                            const std::vector<BodyHandle>& passThrough, bool keepInSight,
+                            uint32_t layers = kBodyLayers);
 constexpr float kCameraRadius = 0.3f;  // keeps the near plane's corners out of walls too
 
 // Follows a target from behind and above, smoothly; dragging on `dragArea` turns the view around the
-// target, and it swings back behind the target after the drag ends. Anything between the target
-// and the camera pulls the camera in front of it, so the car is always in view.
+// target, and it swings back behind the target after the drag ends. A solid between the target and
+// the camera (a wall, a tree's crown) pulls the camera in at once, `margin` short of it; where that
+// would bring it too close it rises over the target instead. Once clear it eases back out.
 class ChaseCamera : public Component {
   public:
     Ref<SceneObject> target;
@@ -55,7 +59,9 @@ class ChaseCamera : public Component {
     float followSharpness = 6.0f;  // 1/s: how fast the camera closes on where it should be
     Ref<EventTrigger> dragArea;
     float dragDegreesPerPixel = 0.35f;
-    float returnDelay = 1.0f;  // seconds after a drag before swinging back
+    float returnDelay = 1.0f;       // seconds after a drag before swinging back
+    float margin = 0.2f;            // metres kept from a solid, past the camera's own radius
+    float easeOutSharpness = 2.0f;  // 1/s: how fast it goes back out once the way is clear
 
     float yawOffset() const { return yaw_; }
     void Start() override { snap(); }
@@ -65,7 +71,11 @@ class ChaseCamera : public Component {
   private:
     glm::vec3 wanted() const;
     glm::vec3 pivot() const;
-    glm::vec3 cleared(glm::vec3 p) const;
+    // Where the camera stands for the place it follows, pulled in or raised clear of solids.
+    glm::vec3 place(glm::vec3 followed, float dt, bool atOnce);
+    glm::vec3 followed_{0.0f};  // the place it would take with nothing in the way, smoothed
+    float reach_ = 1.0f;        // the part of the way out to `followed_` it stands at
+    float rise_ = 0.0f;         // radians the view is raised over the way to `followed_`
     float yaw_ = 0.0f;
     float sinceDrag_ = 1e9f;
     glm::vec2 lastDrag_{0.0f};

@@ -117,6 +117,7 @@ void registerRenderComponents() {
         .field("fogStart", &Environment::fogStart)
         .field("fogEnd", &Environment::fogEnd)
         .field("skybox", &Environment::skybox);
+    reg.add<GroundMarks>("GroundMarks");
     reg.add<SpriteRenderer>("SpriteRenderer")
         .field("sprite", &SpriteRenderer::sprite)
         .field("color", &SpriteRenderer::color)

@@ -10,6 +10,7 @@
 #include "platform/core/object.h"
 #include "platform/render/material.h"
 #include "platform/render/particles.h"
+#include "platform/render/render_list.h"
 
 namespace ts {
 
@@ -113,6 +114,17 @@ class ParticleSystem : public Component {
     NotCopied<std::unique_ptr<ParticleEmitter>> emitter_;  // a copy makes its own when it wakes
     double drawnAt_ = 0;
     bool drawn_ = false;  // false: the next catch-up fills the volume afresh
+};
+
+// Marks laid on the ground by game code each frame (the guidance overlay). The render list takes
+// them from every active one; `marks` is what its owner set last and stays until set again.
+class GroundMarks : public Component {
+  public:
+    std::vector<gfx::GroundMark>& marks() { return *marks_; }
+    const std::vector<gfx::GroundMark>& marks() const { return *marks_; }
+
+  private:
+    NotCopied<std::vector<gfx::GroundMark>> marks_;
 };
 
 // Graphics quality levels, finest first; the renderer's preset for each is in renderer.cpp and the

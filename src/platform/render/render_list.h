@@ -88,6 +88,13 @@ struct ColliderOverlay {
     glm::vec4 colour{0};               // alpha 0: the collider view's colour for its kind
 };
 
+// A flat mark over the 3D frame (the guidance lines on the ground): triangles in the world, three
+// corners a triangle, in one colour, hidden where something drawn stands in front of it.
+struct GroundMark {
+    glm::vec4 colour{1.0f};  // sRGB, alpha blended
+    std::vector<glm::vec3> triangles;
+};
+
 struct Sky {
     SkyKind kind = SkyKind::Day;
     glm::vec3 zenith{0.28f, 0.55f, 0.92f};   // sRGB
@@ -183,6 +190,7 @@ struct RenderList {
     std::vector<CameraView> views;           // drawn first, each into its own target
     std::vector<UiItem> ui;                  // drawn over the 3D frame in this order
     std::vector<ColliderOverlay> colliders;  // the collider view, over the 3D frame and under the UI
+    std::vector<GroundMark> marks;           // ground marks, drawn after the collider view
 
     // Back to an empty list that keeps its storage, so a list filled every frame stops allocating
     // once it has seen its largest frame.
@@ -198,6 +206,7 @@ struct RenderList {
         views.clear();
         ui.clear();
         colliders.clear();
+        marks.clear();
     }
 };
 

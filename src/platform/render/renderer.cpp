@@ -817,6 +817,7 @@ void Renderer::render(const RenderList& list, int width, int height) {
     drawSky(f);
     drawSpritesAndParticles(f);
     drawColliders(f);
+    drawMarks(f);
     blitScaledScene(f);
     drawUi(f);
     resetState();
@@ -1290,19 +1291,9 @@ void wiresOf(const ColliderOverlay& c, std::vector<WireVertex>& out, glm::vec4 c
 }
 }  // namespace
 
-// The collider view: each shape's wires, bright where in front of what is drawn and faint where
-// behind it, so buried or hidden colliders still show.
-void Renderer::drawColliders(const Frame& f) {
+// Draws the wire vertices as lines or triangles with the wire program, built on first use.
+void Renderer::drawWires(const Frame& f, unsigned mode, bool faintBehind) {
     Impl& d = *impl_;
-    if (f.list.colliders.empty()) return;
-    d.wireVerts.clear();
-    for (const ColliderOverlay& c : f.list.colliders) {
-        const glm::vec4 colour = c.colour.a > 0.0f                 ? c.colour
-                                 : c.trigger                       ? glm::vec4(1.0f, 0.7f, 0.1f, 1.0f)
-                                 : c.shape == ColliderShape::Wheel ? glm::vec4(0.2f, 0.85f, 1.0f, 1.0f)
-                                                                   : glm::vec4(0.25f, 1.0f, 0.35f, 1.0f);
-        wiresOf(c, d.wireVerts, colour);
-    }
     if (d.wireVerts.empty()) return;
     if (!d.wire.id) {
         std::string log;
@@ -1333,12 +1324,40 @@ void Renderer::drawColliders(const Frame& f) {
     glDepthMask(GL_FALSE);
     d.noteState(d.wire.id, 0, Blend::Alpha);
     for (const auto& [depthFunc, alpha] : {std::pair{GL_LEQUAL, 1.0f}, std::pair{GL_GREATER, 0.3f}}) {
+        if (depthFunc == GL_GREATER && !faintBehind) break;
         glDepthFunc(depthFunc);
         glUniform1f(d.wire["uAlpha"], alpha);
-        glDrawArrays(GL_LINES, 0, GLsizei(d.wireVerts.size()));
+        glDrawArrays(mode, 0, GLsizei(d.wireVerts.size()));
         ++stats_.drawCalls;
     }
     glDepthFunc(GL_LEQUAL);
+}
+
+// The collider view: each shape's wires, bright where in front of what is drawn and faint where
+// behind it, so buried or hidden colliders still show.
+void Renderer::drawColliders(const Frame& f) {
+    Impl& d = *impl_;
+    if (f.list.colliders.empty()) return;
+    d.wireVerts.clear();
+    for (const ColliderOverlay& c : f.list.colliders) {
+        const glm::vec4 colour = c.colour.a > 0.0f                 ? c.colour
+                                 : c.trigger                       ? glm::vec4(1.0f, 0.7f, 0.1f, 1.0f)
+                                 : c.shape == ColliderShape::Wheel ? glm::vec4(0.2f, 0.85f, 1.0f, 1.0f)
+                                                                   : glm::vec4(0.25f, 1.0f, 0.35f, 1.0f);
+        wiresOf(c, d.wireVerts, colour);
+    }
+    drawWires(f, GL_LINES, true);
+}
+
+// The ground marks: filled triangles through the wire program, only where nothing drawn stands in
+// front of them (a line seen through the car's body would read as on top of it).
+void Renderer::drawMarks(const Frame& f) {
+    Impl& d = *impl_;
+    if (f.list.marks.empty()) return;
+    d.wireVerts.clear();
+    for (const GroundMark& m : f.list.marks)
+        for (const glm::vec3& p : m.triangles) d.wireVerts.push_back({p, m.colour});
+    drawWires(f, GL_TRIANGLES, false);
 }
 
 void Renderer::blitScaledScene(const Frame& f) {

@@ -108,6 +108,8 @@ class Renderer {
     void drawSky(const Frame& f);
     void drawSpritesAndParticles(const Frame& f);
     void drawColliders(const Frame& f);
+    void drawMarks(const Frame& f);
+    void drawWires(const Frame& f, unsigned mode, bool faintBehind);
     void blitScaledScene(const Frame& f);
     void drawUi(const Frame& f);
     void resetState();

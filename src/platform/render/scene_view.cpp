@@ -162,6 +162,15 @@ void world(Scene& scene, RenderResources& res, gfx::RenderList& out, bool everyt
         out.sprites.push_back({s->object().position(), hidden ? glm::vec2(0.0f) : s->size, s->color,
                                s->sprite.empty() ? 0u : res.texture(s->sprite), s->additive});
     }
+    for (GroundMarks* g : scene.findComponents<GroundMarks>(everything)) {
+        if (everything) {
+            // One mark that covers nothing builds the program the marks draw with.
+            out.marks.push_back({glm::vec4(0.0f), {glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(0.0f)}});
+            break;
+        }
+        if (g->isActiveAndEnabled())
+            for (const gfx::GroundMark& m : g->marks()) out.marks.push_back(m);
+    }
     if (everything) {
         // Particles draw as untextured sprites, blended (weather) or added (sparks); any effect may
         // start later, so both stand in for them.

@@ -50,11 +50,11 @@ std::vector<float> render(AudioMixer& mixer, int frames) {
 
 // ---- Built-in clips ----------------------------------------------------------------------------
 
-const std::set<std::string> kLoops = {"engine", "lift", "rain", "wind", "indicator"};
+const std::set<std::string> kLoops = {"engine", "lift", "rain", "wind", "indicator", "beep"};
 
 TEST(BuiltinClips, AllNamedClipsExist) {
-    const std::set<std::string> expected = {"engine", "crash", "click", "tick",      "success", "fail",
-                                            "coin",   "horn",  "lift",  "indicator", "rain",    "wind"};
+    const std::set<std::string> expected = {"engine", "crash", "click",     "tick", "success", "fail", "coin",
+                                            "horn",   "lift",  "indicator", "rain", "wind",    "beep"};
     const auto& names = builtinClipNames();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
     EXPECT_EQ(builtinClip("no such clip"), nullptr);
@@ -136,6 +136,29 @@ TEST(AudioMixer, VolumeOnePitchOneReproducesTheClip) {
         for (int f = 500; f < 600; ++f) ASSERT_EQ(a[2 * f], 0.0f);
         EXPECT_FALSE(mixer.isPlaying(voice));
     }
+}
+
+TEST(AudioMixer, PanFadesTheFarSideAndKeepsTheNearOne) {
+    struct Case {
+        float pan, left, right;
+    } cases[] = {{0.0f, 1.0f, 1.0f},    {-1.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 1.0f},         {0.5f, 0.5f, 1.0f},
+                 {-0.25f, 1.0f, 0.75f}, {-3.0f, 1.0f, 0.0f}, {std::nanf(""), 1.0f, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pan);
+        AudioMixer mixer;
+        const VoiceHandle voice = mixer.play(constantClip(400, 0.4f));
+        mixer.setPan(voice, c.pan);
+        const auto out = render(mixer, 200);
+        EXPECT_FLOAT_EQ(out[2 * 100], 0.4f * c.left);
+        EXPECT_FLOAT_EQ(out[2 * 100 + 1], 0.4f * c.right);
+    }
+    // A voice that takes a freed one's place starts in the middle again.
+    AudioMixer mixer(1);
+    const VoiceHandle first = mixer.play(constantClip(100, 0.4f));
+    mixer.setPan(first, -1.0f);
+    render(mixer, 150);
+    mixer.play(constantClip(100, 0.4f));
+    EXPECT_FLOAT_EQ(render(mixer, 50)[2 * 10 + 1], 0.4f);
 }
 
 TEST(AudioMixer, PitchChangesRateWithLinearInterpolation) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
+#include <string>
 
 #include "app/components.h"
 #include "platform/core/engine.h"
@@ -131,6 +132,111 @@ TEST_F(CameraTest, AChaseCameraOfAVanBackedAgainstAWallStaysOnThisSideOutsideThe
     }
     // It rose over the van's tail rather than sit in it.
     EXPECT_GT(cam.position().y, 1.8f + 0.1f);
+}
+
+// A car facing +Z with a wall across its back, `gap` metres behind its tail, as tall as `height`.
+std::string wallBehind(float gap, float height, const char* extra = "") {
+    const float face = -2.0f - gap;
+    return std::string(R"({"objects": [
+        {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [100, 1, 100]}]},
+        {"name": "Car", "id": "car", "components": [{"type": "Rigidbody", "isKinematic": true}],
+         "children": [{"name": "Body", "position": [0, 0.75, 0], "components": [{"type": "BoxCollider", "size": [1.8, 1.5, 4]}]}]},
+        {"name": "Wall", "position": [0, )") +
+           std::to_string(height * 0.5f) + ", " + std::to_string(face - 0.5f) +
+           R"(], "components": [{"type": "BoxCollider", "size": [30, )" + std::to_string(height) +
+           R"(, 1]}]},)" + extra + R"(
+        {"name": "Cam", "components": [{"type": "Camera"}, {"type": "ChaseCamera", "target": "car", "distance": 7.5, "height": 3.4}]}]})";
+}
+
+// Nothing may be near the eye, crowns included: what the near plane would cut open.
+void expectClear(Scene& s, glm::vec3 eye, float room) {
+    const auto inside = s.system<PhysicsSystem>().world().overlapSphere(eye, room, 0xffffffffu);
+    EXPECT_TRUE(inside.empty()) << "within " << room << " m of a solid at " << eye.x << ", " << eye.y << ", "
+                                << eye.z;
+}
+
+TEST_F(CameraTest, WithAWallBetweenTheCarAndItsPlaceTheChaseCameraStandsOnTheCarsSideAMarginShort) {
+    for (float gap : {3.0f, 1.0f, 0.0f}) {  // the last has the car backed right against it
+        SCOPED_TRACE(gap);
+        Scene& s = load(wallBehind(gap, 12.0f).c_str());
+        SceneObject& cam = *s.find("Cam");
+        auto& chase = *cam.GetComponent<ChaseCamera>();
+        engine.runFrames(3, 1.0f / 60);
+        chase.snap();
+        for (int i = 0; i < 90; ++i) {
+            engine.frame(1.0f / 60);
+            const glm::vec3 eye = cam.position();
+            // The margin is kept along the view's way, which slants up: most of it across the wall.
+            ASSERT_GT(eye.z, -2.0f - gap + kCameraRadius + 0.4f * chase.margin) << "frame " << i;
+            EXPECT_GT(eye.y, 0.9f);
+            expectClear(s, eye, kCameraRadius);
+            EXPECT_GT(glm::dot(cam.forward(), glm::normalize(glm::vec3(0, 0.9f, 0) - eye)), 0.999f);
+        }
+        if (gap == 0.0f) {
+            // Backed against it, the view rises well over the roof rather than sit on the tail.
+            EXPECT_GT(cam.position().y, 1.5f + 2.0f);
+        }
+    }
+}
+
+TEST_F(CameraTest, InTheOpenTheChaseCameraFollowsAsItAlwaysHas) {
+    Scene& s = load(wallBehind(60.0f, 3.0f).c_str());  // the wall far out of the way
+    SceneObject& car = *s.find("Car");
+    SceneObject& cam = *s.find("Cam");
+    engine.runFrames(3, 1.0f / 60);
+    cam.GetComponent<ChaseCamera>()->snap();
+    // The smoothing as it was: each frame a fixed part of the way to the resting place behind.
+    const float k = 1.0f - std::exp(-6.0f / 60.0f);
+    auto rest = [&] { return car.position() - car.forward() * 7.5f + glm::vec3(0, 3.4f, 0); };
+    glm::vec3 expected = rest();
+    for (int i = 0; i < 180; ++i) {
+        const float t = static_cast<float>(i) / 60.0f;
+        car.setPositionAndRotation({4.0f * std::sin(t), 0, 3.0f * t},
+                                   glm::angleAxis(0.5f * std::sin(t), glm::vec3(0, 1, 0)));
+        engine.frame(1.0f / 60);
+        expected = glm::mix(expected, rest(), k);
+        ASSERT_LT(glm::distance(cam.position(), expected), 2e-3f) << "frame " << i;
+    }
+}
+
+TEST_F(CameraTest, OnceTheWayIsClearTheChaseCameraEasesBackOut) {
+    Scene& s = load(wallBehind(1.0f, 12.0f).c_str());
+    SceneObject& cam = *s.find("Cam");
+    engine.runFrames(3, 1.0f / 60);
+    cam.GetComponent<ChaseCamera>()->snap();
+    engine.runFrames(30, 1.0f / 60);
+    const glm::vec3 rest(0, 3.4f, -7.5f);
+    const float pulledIn = glm::distance(cam.position(), rest);
+    ASSERT_GT(pulledIn, 3.0f);
+    s.find("Wall")->SetActive(false);
+    float last = pulledIn;
+    for (int i = 0; i < 60; ++i) {
+        engine.frame(1.0f / 60);
+        const float now = glm::distance(cam.position(), rest);
+        EXPECT_LE(now, last + 1e-4f) << "frame " << i;  // only ever on its way out
+        EXPECT_GT(now, last - 0.35f) << "frame " << i;  // and no jump
+        last = now;
+    }
+    engine.runFrames(4 * 60, 1.0f / 60);
+    EXPECT_LT(glm::distance(cam.position(), rest), 0.05f);
+}
+
+TEST_F(CameraTest, ATreeCrownOutOfEveryCarsReachStopsTheChaseCameraButNoBody) {
+    // A crown over the car's tail, above any vehicle, where the view wants to be.
+    const char* crown = R"(
+        {"name": "Crown", "position": [0, 4.2, -5.5], "components": [{"type": "SphereCollider", "radius": 2.2, "layer": 31}]},
+        {"name": "Crate", "position": [0, 4.2, -5.5], "components": [{"type": "Rigidbody"}, {"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}]},)";
+    Scene& s = load(wallBehind(60.0f, 3.0f, crown).c_str());
+    SceneObject& cam = *s.find("Cam");
+    engine.runFrames(3, 1.0f / 60);
+    cam.GetComponent<ChaseCamera>()->snap();
+    for (int i = 0; i < 60; ++i) {
+        engine.frame(1.0f / 60);
+        EXPECT_GT(glm::distance(cam.position(), glm::vec3(0, 4.2f, -5.5f)), 2.2f + kCameraRadius - 0.02f)
+            << "frame " << i;
+    }
+    // The crate dropped inside it fell through to the ground.
+    EXPECT_LT(s.find("Crate")->position().y, 0.5f);
 }
 
 TEST_F(CameraTest, AnOrbitBlendedFromAnotherViewStartsThereAndArrivesAfterTheBlend) {
