@@ -18,6 +18,9 @@
 #include "platform/render/renderer.h"
 #include "platform/render/scene_view.h"
 #include "platform/render/window.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/browser.h"
+#endif
 
 namespace ts {
 int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
@@ -147,6 +150,9 @@ int runWindowLoop(Engine& engine, const WindowRun& run, std::string* noWindow) {
             logLine("Screenshot written to " + run.screenshot.string());
         }
         window->swapBuffers();
+#ifdef __EMSCRIPTEN__
+        waitForBrowserFrame();  // the browser shows the frame and hands in its events meanwhile
+#endif
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "platform/core/atomic_file.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
+#include "platform/core/threads.h"
 #include "platform/prefs/prefs.h"
 #include "progress/vehicle_file.h"
 
@@ -59,7 +60,7 @@ std::filesystem::path runFile(const std::filesystem::path& folder, int n) {
 ReplayStore::ReplayStore(std::filesystem::path folder) : folder_(std::move(folder)) {
     const auto runs = storedRuns(folder_);
     nextRun_ = runs.empty() ? 1 : runs.back() + 1;
-    worker_ = std::thread([this] { work(); });
+    if (kThreadsAvailable) worker_ = std::thread([this] { work(); });
 }
 
 ReplayStore::~ReplayStore() {
@@ -68,7 +69,7 @@ ReplayStore::~ReplayStore() {
         stop_ = true;
     }
     wake_.notify_all();
-    worker_.join();
+    if (worker_.joinable()) worker_.join();
 }
 
 std::filesystem::path ReplayStore::defaultFolder() {
@@ -102,6 +103,10 @@ void ReplayStore::save(const Replay& replay) {
             jobs.push_back({bestFile(replay.mode, replay.level), bytes, false});
         }
     }
+    if (!worker_.joinable()) {
+        for (const Job& j : jobs) write(j);
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         for (auto& j : jobs) queue_.push_back(std::move(j));
@@ -131,16 +136,21 @@ void ReplayStore::work() {
         queue_.pop_front();
         busy_ = true;
         lock.unlock();
-        std::error_code ec;
-        std::filesystem::create_directories(folder_, ec);
-        auto problem = writeFileAtomically(job.path, job.bytes);
-        if (!problem && job.prune) prune();
-        if (problem) logLine("Replay not saved: " + *problem);
+        write(job);
         lock.lock();
-        problem_ = problem.value_or("");
         busy_ = false;
         if (queue_.empty()) idle_.notify_all();
     }
+}
+
+void ReplayStore::write(const Job& job) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    auto problem = writeFileAtomically(job.path, job.bytes);
+    if (!problem && job.prune) prune();
+    if (problem) logLine("Replay not saved: " + *problem);
+    std::lock_guard lock(mutex_);
+    problem_ = problem.value_or("");
 }
 
 void ReplayStore::prune() {

@@ -49,6 +49,7 @@ class ReplayStore {
         bool prune = false;  // a run: drop the oldest beyond kKeptRuns once written
     };
     void work();
+    void write(const Job& job);  // on the worker, or in place without one
     void prune();
 
     std::filesystem::path folder_;

@@ -7,6 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace ts {
 
 FileDescriptor::~FileDescriptor() {
@@ -72,7 +76,16 @@ std::optional<std::string> writeFileAtomically(const std::filesystem::path& path
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) return systemError("saved, but cannot open the folder to sync", folder);
     if (::fsync(dir.get()) != 0) return systemError("saved, but cannot sync the folder", folder);
+    persistSavedFiles();
     return std::nullopt;
+}
+
+void persistSavedFiles() {
+#ifdef __EMSCRIPTEN__
+    EM_ASM({
+        if (Module.tsPersist) Module.tsPersist();
+    });
+#endif
 }
 
 }  // namespace ts

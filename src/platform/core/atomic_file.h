@@ -33,4 +33,9 @@ std::string systemError(const std::string& what, const std::filesystem::path& pa
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path,
                                                std::span<const std::uint8_t> bytes);
 
+// Makes what was just saved outlive the program. On a desktop the syncs above already have; in the
+// browser files live in memory until the page copies them, all in one storage transaction, to its
+// persistent store (a reload mid-copy keeps the old set of files or the new one).
+void persistSavedFiles();
+
 }  // namespace ts

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/core/atomic_file.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/core/save_problems.h"
@@ -509,6 +510,7 @@ void PreferenceStore::flush() {
         StmtScope scope(commitStmt_);  // closed before the connection may change
         if (sqlite3_step(commitStmt_) == SQLITE_DONE) {
             pending_.clear();
+            persistSavedFiles();
             return;
         }
         why = std::string("committing failed: ") + sqlite3_errmsg(db_);

@@ -1,6 +1,6 @@
 #include "platform/render/renderer.h"
 
-#include <epoxy/gl.h>
+#include "platform/render/gl.h"
 
 #include <algorithm>
 #include <array>
@@ -72,7 +72,7 @@ glm::vec4 toLinear(glm::vec4 c) {
 // Every source gets the version line, then the defines that pick its variant.
 GLuint compile(GLenum type, const char* src, const std::string& defines, std::string* log) {
     GLuint s = glCreateShader(type);
-    const std::string head = "#version 330 core\n" + defines;
+    const std::string head = kShaderHead + defines;
     const char* parts[2] = {head.c_str(), src};
     glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
@@ -390,10 +390,15 @@ struct Renderer::Impl {
                          GL_UNSIGNED_SHORT, nullptr);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+#ifdef GL_CLAMP_TO_BORDER
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
             const float border[4] = {1, 1, 1, 1};
             glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+#else
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+#endif
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
             kinds[shadowTexs[i]] = textureKind(kDepthTexels, size, size, false, false, false);
@@ -401,7 +406,8 @@ struct Renderer::Impl {
             glBindFramebuffer(GL_FRAMEBUFFER, shadowFbos[i]);
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexs[i], 0);
             shadowDrawn[i] = {0, 0, size, size};  // new storage holds anything
-            glDrawBuffer(GL_NONE);
+            const GLenum none = GL_NONE;
+            glDrawBuffers(1, &none);
             glReadBuffer(GL_NONE);
         }
         shadowFbo = shadowFbos[0];
@@ -492,19 +498,29 @@ struct Renderer::Impl {
         auto baked = f.font ? std::make_unique<FontAtlas>(*f.font, float(px))
                             : std::make_unique<FontAtlas>(FontAtlas::placeholder(float(px)));
         GLuint t = 0;
-        if (epoxy_gl_version() > 0) {
+        if (glVersion() > 0) {
             glGenTextures(1, &t);
             glBindTexture(GL_TEXTURE_2D, t);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+#ifdef GL_TEXTURE_SWIZZLE_RGBA
             glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, baked->width(), baked->height(), 0, GL_RED,
                          GL_UNSIGNED_BYTE, baked->pixels().data());
+#else
+            // WebGL has no swizzle: the texels carry white and the coverage themselves.
+            std::vector<std::uint8_t> rgba(baked->pixels().size() * 4, 255);
+            for (std::size_t i = 0; i < baked->pixels().size(); ++i) rgba[i * 4 + 3] = baked->pixels()[i];
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, baked->width(), baked->height(), 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, rgba.data());
+#endif
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             // Read as white with the coverage in alpha, so text shares the one UI texture lookup.
+#ifdef GL_TEXTURE_SWIZZLE_RGBA
             const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
             glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+#endif
             kinds[t] = textureKind(kCoverageTexels, baked->width(), baked->height(), false, false, false);
             baked->releasePixels();  // the driver holds its own copy; layout needs only the glyphs
         }

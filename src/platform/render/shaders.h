@@ -1,7 +1,7 @@
 #pragma once
-// GLSL 3.30 sources, without their #version line: the renderer puts it first, with the defines
-// that pick a variant. Colours arrive linear; the default framebuffer is not sRGB, so the 3D passes
-// encode gamma themselves (2.0, see kLitFs).
+// GLSL 3.30 and GLSL ES 3.00 sources, without their #version line: the renderer puts it first (see
+// gl.h), with the defines that pick a variant. Colours arrive linear; the default framebuffer is not
+// sRGB, so the 3D passes encode gamma themselves (2.0, see kLitFs).
 namespace ts::gfx::shaders {
 
 // Lighting is done per vertex (the primitives are flat-shaded and the ground is tessellated) and
@@ -90,19 +90,25 @@ uniform float uShadowTexel;
 uniform vec3 uFogColour;
 out vec4 frag;
 
-// Outside the map the border (depth 1) answers "lit", so there is no per-pixel branch.
+// Outside the map the border (depth 1) answers "lit", so there is no per-pixel branch. Without a
+// border (WebGL) a step mask answers it, still without branching.
 float sunVisible() {
     vec3 p = vec3(vLight.xy, min(vLight.z, 1.0));
 #if SHADOW_TAPS == 1
-    return texture(uShadow, p);
+    float s = texture(uShadow, p);
 #else
     float o = 0.75 * uShadowTexel;
     float s = texture(uShadow, p + vec3(-o, -o * 2.0, 0.0));
     s += texture(uShadow, p + vec3(o * 2.0, -o, 0.0));
     s += texture(uShadow, p + vec3(-o * 2.0, o, 0.0));
     s += texture(uShadow, p + vec3(o, o * 2.0, 0.0));
-    return s * 0.25;
+    s *= 0.25;
 #endif
+#if NO_BORDER
+    vec2 inside = step(vec2(0.0), p.xy) * step(p.xy, vec2(1.0));
+    s = mix(1.0, s, inside.x * inside.y);
+#endif
+    return s;
 }
 
 void main() {

@@ -2,9 +2,12 @@
 
 #include "platform/core/log.h"
 #include "platform/device/sdl.h"
+#include "platform/render/gl.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/browser.h"
+#endif
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -14,8 +17,10 @@
 namespace ts::gfx {
 
 void tuneAllocatorForSoftwareGl() {
+#ifndef __EMSCRIPTEN__  // the browser's heap only grows
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
 }
 
 Key keyFromSdl(int code) {
@@ -325,15 +330,27 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string* 
     if (!initSdlSubsystem(SDL_INIT_VIDEO)) return fail(std::string("no display: ") + SDL_GetError());
     std::unique_ptr<Window> w(new Window());
     w->impl_ = std::make_unique<Impl>();
+#ifdef __EMSCRIPTEN__
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);  // WebGL 2
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+#ifdef __EMSCRIPTEN__
+    // One canvas pixel per CSS pixel: pointer positions arrive in CSS pixels, and a phone's 3x
+    // density would triple the fill cost.
+    Uint32 flags = SDL_WINDOW_OPENGL;
+#else
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
     if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (config.hidden) flags |= SDL_WINDOW_HIDDEN;
     if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -341,12 +358,18 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string* 
                                         config.width, config.height, flags);
     if (!w->impl_->window) return fail(std::string("cannot create window: ") + SDL_GetError());
     w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
+#ifdef __EMSCRIPTEN__
+    if (!w->impl_->context) return fail(std::string("no WebGL 2 context: ") + SDL_GetError());
+#else
     if (!w->impl_->context) return fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
-    if (epoxy_gl_version() < 33)
-        return fail("OpenGL 3.3 needed, driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
-                    std::to_string(epoxy_gl_version() % 10));
+    if (glVersion() < 33)
+        return fail("OpenGL 3.3 needed, driver offers " + std::to_string(glVersion() / 10) + "." +
+                    std::to_string(glVersion() % 10));
+#endif
     w->fullscreen_ = config.fullscreen;
+#ifndef __EMSCRIPTEN__  // the browser's animation frames are the vsync
     w->setVsync(config.vsync);
+#endif
     w->impl_->openAccelerometer();
     w->impl_->startPads();
     return w;
@@ -359,6 +382,20 @@ std::vector<WindowEvent> Window::pollEvents() {
     SDL_Event e;
     int ww = 1, wh = 1;
     SDL_GetWindowSize(impl_->window, &ww, &wh);
+#ifdef __EMSCRIPTEN__
+    // SDL has no sensors in the browser; the page hands over the device's motion events.
+    if (const auto tilt = takeBrowserTilt()) {
+        WindowEvent ev;
+        ev.type = WindowEventType::Tilt;
+        const int angle = ((tilt->screenAngle % 360) + 360) % 360;
+        const DisplayTurn turn = angle == 90    ? DisplayTurn::Landscape
+                                 : angle == 270 ? DisplayTurn::LandscapeFlipped
+                                 : angle == 180 ? DisplayTurn::PortraitFlipped
+                                                : DisplayTurn::Portrait;
+        ev.gravity = gravityFromAccelerometer(tilt->reading, turn);
+        out.push_back(ev);
+    }
+#endif
     while (SDL_PollEvent(&e)) {
         WindowEvent ev;
         switch (e.type) {
