@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "level/parking.h"
+#include "level/report_card.h"
+#include "level/run_report.h"
 #include "platform/core/paths.h"
 #include "platform/core/scene.h"
 #include "platform/physics/bodies.h"
@@ -24,26 +26,6 @@ float cross(glm::vec2 o, glm::vec2 a, glm::vec2 b) {
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
-// Counter-clockwise (in a y-up frame), without repeated or collinear points.
-std::vector<glm::vec2> convexHull(std::vector<glm::vec2> p) {
-    std::sort(p.begin(), p.end(),
-              [](glm::vec2 a, glm::vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    p.erase(std::unique(p.begin(), p.end()), p.end());
-    if (p.size() < 3) return p;
-    std::vector<glm::vec2> h(2 * p.size());
-    size_t k = 0;
-    for (size_t i = 0; i < p.size(); ++i) {
-        while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
-        h[k++] = p[i];
-    }
-    for (size_t i = p.size() - 1, t = k + 1; i-- > 0;) {
-        while (k >= t && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
-        h[k++] = p[i];
-    }
-    h.resize(k - 1);
-    return h;
-}
-
 glm::vec2 ground(glm::vec3 p) {
     return {p.x, p.z};
 }
@@ -56,57 +38,22 @@ float headingOf(glm::vec3 forward) {
     return std::atan2(forward.x, forward.z);
 }
 
-// A box of the object's local space, seen from above.
-MapShape boxShape(const SceneObject& o, glm::vec3 centre, glm::vec3 half) {
+// A collider or a box of an object's own space, seen from above, as the report card sees it.
+MapShape mapShape(const report::GroundShape& g) {
     MapShape f;
-    const glm::mat4& m = o.localToWorld();
-    std::vector<glm::vec2> corners;
-    f.top = -1e30f;
-    for (int i = 0; i < 8; ++i) {
-        const glm::vec3 c = centre + half * glm::vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
-        const glm::vec3 w = glm::vec3(m * glm::vec4(c, 1.0f));
-        corners.push_back(ground(w));
-        f.top = std::max(f.top, w.y);
-    }
-    f.hull = convexHull(std::move(corners));
+    f.hull = g.hull;
+    f.a = g.a;
+    f.b = g.b;
+    f.radius = g.radius;
+    f.top = g.high;
     return f;
 }
-
+MapShape boxShape(const SceneObject& o, glm::vec3 centre, glm::vec3 half) {
+    return mapShape(boxGroundShape(o, centre, half));
+}
 std::optional<MapShape> shapeOf(const Collider& c) {
-    const SceneObject& o = c.object();
-    const glm::vec3 s = glm::abs(o.lossyScale());
-    if (auto* box = dynamic_cast<const BoxCollider*>(&c)) return boxShape(o, box->center, box->size * 0.5f);
-    MapShape f;
-    if (auto* sph = dynamic_cast<const SphereCollider*>(&c)) {
-        const glm::vec3 centre = o.transformPoint(sph->center);
-        f.radius = sph->radius * std::max({s.x, s.y, s.z});
-        f.a = f.b = ground(centre);
-        f.top = centre.y + f.radius;
-        return f;
-    }
-    if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
-        const float half = std::max(cap->height * 0.5f - cap->radius, 0.0f);
-        const glm::vec3 p0 = o.transformPoint(cap->center + glm::vec3(0, half, 0));
-        const glm::vec3 p1 = o.transformPoint(cap->center - glm::vec3(0, half, 0));
-        f.radius = cap->radius * std::max(s.x, s.z);
-        f.a = ground(p0);
-        f.b = ground(p1);
-        f.top = std::max(p0.y, p1.y) + f.radius;
-        return f;
-    }
-    if (auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
-        if (mesh->vertices.empty()) return std::nullopt;
-        std::vector<glm::vec2> points;
-        f.top = -1e30f;
-        for (glm::vec3 v : mesh->vertices) {
-            const glm::vec3 w = o.transformPoint(v);
-            points.push_back(ground(w));
-            f.top = std::max(f.top, w.y);
-        }
-        f.hull = convexHull(std::move(points));
-        return f;
-    }
-    return std::nullopt;
+    const auto g = groundShapeOf(c);
+    return g ? std::optional(mapShape(*g)) : std::nullopt;
 }
 
 std::vector<glm::vec2> carAt(const std::vector<glm::vec2>& outline, GroundPose pose) {
@@ -205,7 +152,7 @@ void Picture::fillRect(int x0, int y0, int x1, int y1, Rgb c, float alpha) {
 }
 
 void Picture::fillHull(const std::vector<glm::vec2>& points, Rgb c, float alpha) {
-    const std::vector<glm::vec2> h = convexHull(points);
+    const std::vector<glm::vec2> h = report::convexHull(points);
     if (h.size() < 3) {
         // Flat as a line: still worth a pixel's width.
         if (h.size() == 2) fillCapsule(h[0], h[1], 0.5f, c, alpha);
@@ -233,7 +180,7 @@ void Picture::fillHull(const std::vector<glm::vec2>& points, Rgb c, float alpha)
 }
 
 void Picture::outlineHull(const std::vector<glm::vec2>& points, Rgb c, float thickness) {
-    const std::vector<glm::vec2> h = convexHull(points);
+    const std::vector<glm::vec2> h = report::convexHull(points);
     if (h.size() == 1) fillCapsule(h[0], h[0], thickness * 0.5f, c);
     for (size_t i = 0; h.size() >= 2 && i < h.size(); ++i) line(h[i], h[(i + 1) % h.size()], c, thickness);
 }
@@ -332,7 +279,8 @@ LevelMap LevelMap::read(Scene& scene, const SceneObject* level, const SceneObjec
         return root && (&o == root || o.isChildOf(*root));
     };
     for (Collider* c : scene.findComponents<Collider>()) {
-        if (!c->isActiveAndEnabled()) continue;
+        // What only the camera meets (a high crown) is no obstacle on the map.
+        if (!c->isActiveAndEnabled() || c->layer == kViewLayer) continue;
         const SceneObject& o = c->object();
         if (within(o, vehicle)) continue;
         auto f = shapeOf(*c);
@@ -374,7 +322,7 @@ LevelMap LevelMap::read(Scene& scene, const SceneObject* level, const SceneObjec
                 points.push_back({local.x, local.z});
             }
         }
-        map.carOutline = convexHull(std::move(points));
+        map.carOutline = report::convexHull(std::move(points));
     }
     return map;
 }

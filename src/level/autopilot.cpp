@@ -103,7 +103,7 @@ std::vector<Footprint> footprints(Scene& scene, SceneObject& car, float floor, f
     std::vector<Footprint> out;
     const auto traffic = trafficCars(scene);
     for (Collider* c : scene.findComponents<Collider>()) {
-        if (!c->isActiveAndEnabled()) continue;
+        if (!c->isActiveAndEnabled() || c->layer == kViewLayer) continue;  // only the camera meets those
         SceneObject& o = c->object();
         if (&o == &car || o.isChildOf(car)) continue;
         if (carrying && (o.CompareTag("Load") || (o.parent() && o.parent()->CompareTag("Load")))) continue;

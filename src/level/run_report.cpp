@@ -25,62 +25,6 @@ float headingOf(glm::vec3 forward) {
     return std::atan2(forward.x, forward.z) * kDegrees;
 }
 
-// A collider as the physics has it, seen from above; nothing for a shape it cannot say.
-std::optional<report::GroundShape> shapeOf(const Collider& c) {
-    const SceneObject& o = c.object();
-    const glm::vec3 s = glm::abs(o.lossyScale());
-    report::GroundShape g;
-    const auto span = [&](glm::vec3 w) {
-        g.low = std::min(g.low, w.y);
-        g.high = std::max(g.high, w.y);
-    };
-    g.low = 1e30f;
-    g.high = -1e30f;
-    if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
-        std::vector<glm::vec2> corners;
-        const glm::vec3 half = box->size * 0.5f;
-        for (int i = 0; i < 8; ++i) {
-            const glm::vec3 w = o.transformPoint(
-                box->center + half * glm::vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1));
-            corners.push_back(ground(w));
-            span(w);
-        }
-        g.hull = report::convexHull(std::move(corners));
-        return g;
-    }
-    if (auto* sph = dynamic_cast<const SphereCollider*>(&c)) {
-        const glm::vec3 centre = o.transformPoint(sph->center);
-        g.radius = sph->radius * std::max({s.x, s.y, s.z});
-        g.a = g.b = ground(centre);
-        g.low = centre.y - g.radius;
-        g.high = centre.y + g.radius;
-        return g;
-    }
-    if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
-        const float half = std::max(cap->height * 0.5f - cap->radius, 0.0f);
-        const glm::vec3 p0 = o.transformPoint(cap->center + glm::vec3(0, half, 0));
-        const glm::vec3 p1 = o.transformPoint(cap->center - glm::vec3(0, half, 0));
-        g.radius = cap->radius * std::max(s.x, s.z);
-        g.a = ground(p0);
-        g.b = ground(p1);
-        g.low = std::min(p0.y, p1.y) - g.radius;
-        g.high = std::max(p0.y, p1.y) + g.radius;
-        return g;
-    }
-    if (auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
-        if (mesh->vertices.empty()) return std::nullopt;
-        std::vector<glm::vec2> points;
-        for (glm::vec3 v : mesh->vertices) {
-            const glm::vec3 w = o.transformPoint(v);
-            points.push_back(ground(w));
-            span(w);
-        }
-        g.hull = report::convexHull(std::move(points));
-        return g;
-    }
-    return std::nullopt;
-}
-
 const char* sideName(report::Side s) {
     switch (s) {
         case report::Side::left:
@@ -129,6 +73,67 @@ void setText(const Ref<Text>& t, const std::string& s) {
 
 }  // namespace
 
+report::GroundShape boxGroundShape(const SceneObject& o, glm::vec3 centre, glm::vec3 half) {
+    report::GroundShape g;
+    g.low = 1e30f;
+    g.high = -1e30f;
+    std::vector<glm::vec2> corners;
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 w =
+            o.transformPoint(centre + half * glm::vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1));
+        corners.push_back({w.x, w.z});
+        g.low = std::min(g.low, w.y);
+        g.high = std::max(g.high, w.y);
+    }
+    g.hull = report::convexHull(std::move(corners));
+    return g;
+}
+
+std::optional<report::GroundShape> groundShapeOf(const Collider& c) {
+    const SceneObject& o = c.object();
+    const glm::vec3 s = glm::abs(o.lossyScale());
+    report::GroundShape g;
+    const auto span = [&](glm::vec3 w) {
+        g.low = std::min(g.low, w.y);
+        g.high = std::max(g.high, w.y);
+    };
+    g.low = 1e30f;
+    g.high = -1e30f;
+    if (auto* box = dynamic_cast<const BoxCollider*>(&c))
+        return boxGroundShape(o, box->center, box->size * 0.5f);
+    if (auto* sph = dynamic_cast<const SphereCollider*>(&c)) {
+        const glm::vec3 centre = o.transformPoint(sph->center);
+        g.radius = sph->radius * std::max({s.x, s.y, s.z});
+        g.a = g.b = ground(centre);
+        g.low = centre.y - g.radius;
+        g.high = centre.y + g.radius;
+        return g;
+    }
+    if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
+        const float half = std::max(cap->height * 0.5f - cap->radius, 0.0f);
+        const glm::vec3 p0 = o.transformPoint(cap->center + glm::vec3(0, half, 0));
+        const glm::vec3 p1 = o.transformPoint(cap->center - glm::vec3(0, half, 0));
+        g.radius = cap->radius * std::max(s.x, s.z);
+        g.a = ground(p0);
+        g.b = ground(p1);
+        g.low = std::min(p0.y, p1.y) - g.radius;
+        g.high = std::max(p0.y, p1.y) + g.radius;
+        return g;
+    }
+    if (auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
+        if (mesh->vertices.empty()) return std::nullopt;
+        std::vector<glm::vec2> points;
+        for (glm::vec3 v : mesh->vertices) {
+            const glm::vec3 w = o.transformPoint(v);
+            points.push_back(ground(w));
+            span(w);
+        }
+        g.hull = report::convexHull(std::move(points));
+        return g;
+    }
+    return std::nullopt;
+}
+
 void GradeStars::Show(int count) {
     for (size_t i = 0; i < stars.size(); ++i)
         if (Image* star = stars[i].get()) star->color = static_cast<int>(i) < count ? lit : dim;
@@ -152,7 +157,7 @@ report::GroundShape footprintOf(const SceneObject& vehicle, glm::vec2* centre, f
     std::vector<glm::vec2> points;
     for (const BoxCollider* box : vehicle.GetComponentsInChildren<BoxCollider>()) {
         if (box->isTrigger || !box->isActiveAndEnabled()) continue;
-        if (auto g = shapeOf(*box)) {
+        if (auto g = groundShapeOf(*box)) {
             points.insert(points.end(), g->hull.begin(), g->hull.end());
             car.low = std::min(car.low, g->low);
             car.high = std::max(car.high, g->high);
@@ -183,7 +188,8 @@ std::vector<report::Obstacle> obstaclesAround(const Scene& scene, const SceneObj
     std::vector<report::Obstacle> out;
     std::vector<const SceneObject*> owners;
     for (const Collider* c : scene.findComponents<Collider>()) {
-        if (c->isTrigger || !c->isActiveAndEnabled()) continue;
+        // A crown on the view layer stands where no car reaches.
+        if (c->isTrigger || !c->isActiveAndEnabled() || c->layer == kViewLayer) continue;
         const SceneObject& o = c->object();
         if (&o == &vehicle || o.isChildOf(vehicle) || o.CompareTag("Drivable")) continue;
         // A part of the level's obstacle counts as that obstacle: a parked car's body and cabin are
@@ -191,7 +197,7 @@ std::vector<report::Obstacle> obstaclesAround(const Scene& scene, const SceneObj
         const SceneObject* owner = &o;
         if (o.isChildOf(level))
             while (owner->parent() && owner->parent() != &level) owner = owner->parent();
-        auto shape = shapeOf(*c);
+        auto shape = groundShapeOf(*c);
         if (!shape) continue;
         const auto at = std::find(owners.begin(), owners.end(), owner);
         if (at == owners.end()) {

@@ -14,6 +14,8 @@
 
 namespace ts {
 
+class Collider;
+
 class GameManager;
 class LevelManager;
 class Parking;
@@ -64,6 +66,10 @@ class ReportCard : public Component {
 
 // The bay and the car as the report reads them; for tests and the card alike.
 report::Bay bayOf(const Parking& parking);
+// A collider as the physics has it, seen from above with the heights it spans; nothing for a
+// shape it cannot say. A box of an object's own space the same way.
+std::optional<report::GroundShape> groundShapeOf(const Collider& c);
+report::GroundShape boxGroundShape(const SceneObject& o, glm::vec3 centre, glm::vec3 half);
 // The vehicle's solid colliders from above, and its centre and heading there.
 report::GroundShape footprintOf(const SceneObject& vehicle, glm::vec2* centre, float* heading);
 // Every solid of the scene but the vehicle's own, grouped by the obstacle of `level` it belongs to.

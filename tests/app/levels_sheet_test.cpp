@@ -24,12 +24,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace top_view_colour;
 
-// A bay heading +Z at (0, 8), a wall across its far end, a crate on one side only, water, a spawn.
+// A bay heading +Z at (0, 8), a wall across its far end, a crate on one side only, water, a tall tree
+// whose crown is out of every vehicle's reach, a spawn.
 // Ground is sampled off the faint 5 m grid.
 constexpr const char* kLevel = R"([{"name": "Level 1", "id": "l1", "spawn": [0, -10, 0], "bay": [0, 8, 0],
   "obstacles": [{"type": "wall", "from": [-6, 14], "to": [6, 14]},
                 {"type": "box", "at": [6, 2], "size": [2, 1, 2]},
-                {"type": "water", "at": [-8, 8], "size": [4, 4]}]}])";
+                {"type": "water", "at": [-8, 8], "size": [4, 4]},
+                {"type": "tree", "at": [-8, -4], "height": 12}]}])";
 
 struct TopView : ::testing::Test {
     void SetUp() override {
@@ -72,6 +74,8 @@ TEST_F(TopView, SolidsFailVolumesBayAndSpawnArePaintedWhereTheyStand) {
     EXPECT_EQ(at(6, 2), kSolid);
     EXPECT_EQ(at(-6, 2), kLow);
     EXPECT_LT(frame.toPixel({6, 2}).x, frame.toPixel({-6, 2}).x);
+    EXPECT_EQ(at(-8, -4), kSolid) << "the trunk";
+    EXPECT_EQ(at(-6, -4), kLow) << "a crown only the camera meets is no obstacle";
     const Rgb water = at(-8, 8);
     EXPECT_GT(water.b, water.r + 80) << "the fail volume is blue";
     // The bay's paint: both sides and the far end, the entrance left open.
