@@ -25,7 +25,13 @@ float Canvas::scaleFactor(glm::vec2 screen) const {
     const float lw = std::log2(std::max(screen.x, 1.0f) / std::max(referenceResolution.x, 1.0f));
     const float lh = std::log2(std::max(screen.y, 1.0f) / std::max(referenceResolution.y, 1.0f));
     const float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
-    return std::exp2(lw + (lh - lw) * m);
+    const float blend = std::exp2(lw + (lh - lw) * m);
+    // A window wider than the reference (a browser's under its bars) would push the reference's
+    // panels off its top and bottom: there its height is matched. Narrower ones keep the blend,
+    // which their portrait layouts are drawn for.
+    if (lw <= lh) return blend;
+    const float fit = std::exp2(lh);
+    return blend > fit * 1.001f ? fit : blend;
 }
 
 void Button::pointerUp(glm::vec2, bool over) {

@@ -70,6 +70,21 @@ TEST_F(UiTest, CanvasScalesFromTheReferenceResolution) {
     auto tall = ui->placementOf(*engine.scene()->find("Corner"), {720, 1560});
     EXPECT_NEAR(tall->screenRect.max.x, 720.0f, 0.01f);
     EXPECT_NEAR(tall->screenRect.min.y, 0.0f, 0.01f);
+    // A window wider than the reference matches its height, so the reference's panels fit between
+    // its top and bottom; a narrower one keeps the blend of width and height its portrait layouts
+    // are made for.
+    struct Case {
+        glm::vec2 screen;
+        float scale;
+    };
+    for (const Case& c : {Case{{1280, 577}, 577.0f / 1080.0f}, Case{{1024, 768}, std::sqrt((1024.0f / 1920.0f) * (768.0f / 1080.0f))},
+                          Case{{2560, 1080}, 1.0f}, Case{{1920, 1080}, 1.0f},
+                          Case{{720, 1280}, std::sqrt((720.0f / 1920.0f) * (1280.0f / 1080.0f))}}) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
+        auto at = ui->placementOf(*engine.scene()->find("Corner"), c.screen);
+        ASSERT_TRUE(at);
+        EXPECT_NEAR(at->scale, c.scale, 1e-4f);
+    }
 }
 
 TEST_F(UiTest, HitTestPicksTheTopmostInDrawOrder) {
