@@ -61,13 +61,8 @@ int replayRun(ts::JsonSceneSource& source, const ts::Replay& replay, const std::
     ts::ReplayPlayer player(replay);
     std::string why;
     if (!player.start(engine, source, scratch, &why)) return -1;
-    int frames = 0;
     const auto began = std::chrono::steady_clock::now();
-    while (const auto dt = player.next(engine)) {
-        engine.frame(*dt);
-        player.frameDone(engine);
-        ++frames;
-    }
+    const int frames = player.playRest(engine);
     *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     return player.mismatch(engine).empty() ? frames : -2;
 }

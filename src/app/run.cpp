@@ -13,8 +13,8 @@
 
 #include "app/components.h"
 #include "app/data_cli.h"
-#include "app/levels_sheet.h"
 #include "app/levels_cli.h"
+#include "app/levels_sheet.h"
 #include "app/window_loop.h"
 #include "level/autopilot.h"
 #include "level/game_manager.h"
@@ -209,12 +209,7 @@ int runReplay(const Options& o, std::ostream& err) {
         windowed = status == 0;
         if (!windowed) logLine("No display available (" + why + "): replaying headless");
     }
-    if (!windowed) {
-        while (const auto dt = player.next(engine)) {
-            engine.frame(*dt);
-            player.frameDone(engine);
-        }
-    }
+    if (!windowed) player.playRest(engine);
     if (!player.finished()) {
         logLine("Replay stopped before its end");
         return done(0);

@@ -337,6 +337,15 @@ void ReplayPlayer::frameDone(Engine& engine) {
     ++frame_;
 }
 
+int ReplayPlayer::playRest(Engine& engine) {
+    int frames = 0;
+    for (; const auto dt = next(engine); ++frames) {
+        engine.frame(*dt);
+        frameDone(engine);
+    }
+    return frames;
+}
+
 std::string ReplayPlayer::mismatch(Engine& engine) const {
     Replay now;
     if (engine.scene()) readRunResult(*engine.scene(), now);

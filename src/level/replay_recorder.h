@@ -92,6 +92,8 @@ class ReplayPlayer {
     std::optional<float> next(Engine& engine);
     // After the frame that next() announced.
     void frameDone(Engine& engine);
+    // Plays every frame left, as a headless playback does; the frames played.
+    int playRest(Engine& engine);
     bool finished() const { return frame_ >= replay_.frames.size(); }
 
     // How the playback ended, against the recording: empty when they agree.

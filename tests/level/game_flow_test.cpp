@@ -159,10 +159,7 @@ TEST_P(EveryLevel, TheAutopilotParksItWithoutAHitWithinItsTimeAndItsReplayEndsTh
     ReplayPlayer player(*read.replay);
     std::string why;
     ASSERT_TRUE(player.start(engine, source, dir / "scratch", &why)) << why;
-    while (const auto dt = player.next(engine)) {
-        engine.frame(*dt);
-        player.frameDone(engine);
-    }
+    player.playRest(engine);
     EXPECT_EQ(player.mismatch(engine), "");
     EXPECT_EQ(log.lines(), lines);
 }

@@ -402,10 +402,7 @@ TEST_F(InstantReplayLevel, UsingTheViewerMidRunChangesNothingLiveOrPlayedBack) {
     ReplayPlayer player(recorded);
     std::string why;
     ASSERT_TRUE(player.start(engine, source, dir / "scratch", &why)) << why;
-    while (const auto dt = player.next(engine)) {
-        engine.frame(*dt);
-        player.frameDone(engine);
-    }
+    player.playRest(engine);
     EXPECT_EQ(player.mismatch(engine), "");
 }
 

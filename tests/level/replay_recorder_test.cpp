@@ -99,10 +99,7 @@ struct ReplayTest : ::testing::Test {
         std::string why;
         EXPECT_TRUE(player.start(engine, source, dir / "scratch", &why)) << why;
         EXPECT_EQ(prefs().getInt("Cash", 0), 1234);
-        while (const auto dt = player.next(engine)) {
-            engine.frame(*dt);
-            player.frameDone(engine);
-        }
+        player.playRest(engine);
         EXPECT_EQ(player.mismatch(engine), "");
         readRunResult(*engine.scene(), out.replay);
         out.log = log.lines();
