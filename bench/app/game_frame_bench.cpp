@@ -24,6 +24,7 @@
 #include "app/components.h"
 #include "city_run.h"
 #include "level/level_manager.h"
+#include "platform/audio/synth.h"
 #include "platform/core/engine.h"
 #include "platform/core/paths.h"
 #include "platform/data/scene_loader.h"
@@ -64,6 +65,7 @@ enum class RearView { AsPlayed, Shown, Hidden };
 void levelFrames(benchmark::State& state, ts::QualityLevel level, RearView rearView = RearView::AsPlayed,
                  size_t mode = 0) {
     ts::registerAllComponents();
+    ts::preloadBuiltinClips();  // as the game does at its start, not when a level first plays them
     ts::installPrefs(ts::PreferenceStore::openInMemory());
     ts::prefs().setString(ts::keys::Mode, ts::bench::kModes[mode].mode);
     ts::prefs().setInt(ts::keys::Level, int(state.range(0)));

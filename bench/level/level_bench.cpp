@@ -12,6 +12,7 @@
 
 #include "app/components.h"
 #include "city_run.h"
+#include "platform/audio/synth.h"
 #include "platform/core/engine.h"
 #include "platform/core/paths.h"
 #include "platform/data/scene_loader.h"
@@ -26,6 +27,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 // `mode` indexes bench::kModes; the level is the argument.
 void headless(benchmark::State& state, size_t mode) {
     ts::registerAllComponents();
+    ts::preloadBuiltinClips();  // as the game does at its start, not when a level first plays them
     ts::installPrefs(ts::PreferenceStore::openInMemory());
     ts::prefs().setString(ts::keys::Mode, ts::bench::kModes[mode].mode);
     ts::prefs().setInt(ts::keys::Level, int(state.range(0)));

@@ -19,6 +19,7 @@
 #include "level/autopilot.h"
 #include "level/game_manager.h"
 #include "level/replay_recorder.h"
+#include "platform/audio/synth.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -160,6 +161,7 @@ int runReplay(const Options& o, std::ostream& err) {
         err << "tightspot: cannot read the replay " << o.replay << "\n";
         return 2;
     }
+    BuiltinClipPreload clips;
     auto read = decodeReplay(std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()),
                              replayGameVersion());
     if (!read.replay) {
@@ -269,6 +271,8 @@ int runGame(const Options& o, std::ostream& out, std::ostream& err) {
     }
     setLogConsole(LogConsole::Stdout);
     setLogFile(dataFolder() / "tightspot.log");
+    // Made while the splash shows, not when a level first plays one (the rain took 30 ms of a frame).
+    BuiltinClipPreload clips;
     openPreferences();
     applyStoredQuality();
     registerAllComponents();

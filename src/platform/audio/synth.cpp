@@ -7,6 +7,8 @@
 #include <mutex>
 #include <numbers>
 
+#include "platform/core/threads.h"
+
 namespace ts {
 namespace {
 
@@ -445,6 +447,17 @@ ClipPtr builtinClip(std::string_view name) {
     ClipPtr ptr = std::make_shared<AudioClip>(std::move(*clip));
     cache.emplace(std::string(name), ptr);
     return ptr;
+}
+
+BuiltinClipPreload::BuiltinClipPreload() {
+    if constexpr (kThreadsAvailable)
+        worker_ = std::thread(preloadBuiltinClips);
+    else
+        preloadBuiltinClips();
+}
+
+BuiltinClipPreload::~BuiltinClipPreload() {
+    if (worker_.joinable()) worker_.join();
 }
 
 }  // namespace ts

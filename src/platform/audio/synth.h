@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/clip.h"
@@ -19,6 +20,20 @@ ClipPtr builtinClip(std::string_view name);
 
 // Synthesizes every clip now (about 0.1 s in all), so a first play mid-level does not hitch.
 void preloadBuiltinClips();
+
+// The same on a thread of its own, for as long as this lives (its end waits for the thread); a
+// clip asked for meanwhile waits for at most the one being made. In place where threads are not
+// available.
+class BuiltinClipPreload {
+  public:
+    BuiltinClipPreload();
+    ~BuiltinClipPreload();
+    BuiltinClipPreload(const BuiltinClipPreload&) = delete;
+    BuiltinClipPreload& operator=(const BuiltinClipPreload&) = delete;
+
+  private:
+    std::thread worker_;
+};
 
 // A fresh synthesis, uncached; nothing for an unknown name.
 std::optional<AudioClip> synthesizeClip(std::string_view name);

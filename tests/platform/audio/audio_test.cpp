@@ -62,6 +62,24 @@ TEST(BuiltinClips, AllNamedClipsExist) {
 
 class BuiltinClip : public testing::TestWithParam<std::string> {};
 
+// Made on the preload's thread while the game asks for one: the one it gets is the one kept, and
+// every clip is there once the preload ends.
+TEST(BuiltinClips, APreloadOffTheFrameLeavesEachClipMadeOnce) {
+    ClipPtr asked;
+    {
+        BuiltinClipPreload preload;
+        asked = builtinClip("rain");
+    }
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(builtinClip("rain"), asked);
+    for (const std::string& name : builtinClipNames()) {
+        ClipPtr c = builtinClip(name);
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_EQ(builtinClip(name), c) << name;
+        EXPECT_GT(c->frames(), 0) << name;
+    }
+}
+
 TEST_P(BuiltinClip, IsAudibleInRangeAndClickFree) {
     const ClipPtr clip = builtinClip(GetParam());
     ASSERT_NE(clip, nullptr);
@@ -537,9 +555,9 @@ TEST(WavLoading, MissingFileLogsOnceAndStandsInWithSilence) {
 
 TEST(WavLoading, RejectsMalformedFiles) {
     const auto good = makeWav({"", 1, 16, 1, 48000}, 100);
-    auto patched = [&](size_t at, std::vector<uint8_t> bytes) {
+    auto patched = [&](size_t at, const std::vector<uint8_t>& bytes) {
         auto b = good;
-        std::copy(bytes.begin(), bytes.end(), b.begin() + at);
+        for (size_t i = 0; i < bytes.size(); ++i) b.at(at + i) = bytes[i];
         return b;
     };
     // fmt chunk fields sit at: format 20, channels 22, rate 24, block align 32, bits 34.
