@@ -13,6 +13,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/threads.h"
 #include "platform/prefs/prefs.h"
+#include "progress/preference_keys.h"
 #include "progress/vehicle_file.h"
 
 namespace ts {
@@ -203,7 +204,7 @@ struct ReplayRecorder::State {
         run = {};
         run.version = std::string(replayGameVersion());
         run.scene = scene.name();
-        run.mode = prefs().getString("Mode", "");
+        run.mode = prefs().getString(keys::Mode, keys::CityMode);  // as the game manager reads it
         run.level = prefs().getInt("Level", 1);
         run.random = engine->random().state();
         const Time& t = engine->time();

@@ -250,6 +250,24 @@ TEST_F(ReplayTest, QuittingInTheMiddleOfALevelKeepsItsRunAsAbandoned) {
     EXPECT_EQ(runs[0].frames.size(), 5u);
 }
 
+// A first run has no "Mode" stored; the game manager plays the city then, and its best must be
+// kept as the city's ("best-CityMode-1"), not as "best--1".
+TEST_F(ReplayTest, ARunWithNoStoredModeIsKeptAsTheCitysAsItIsPlayed) {
+    installPrefs(PreferenceStore::openInMemory());
+    Engine engine;
+    std::vector<Replay> runs;
+    {
+        ReplayRecorder recorder(engine, [&](const Replay& r) { runs.push_back(r); });
+        auto built = loadSceneFile(source.pathOf("Game Play City"), "Game Play City");
+        engine.setScene(std::move(built.scene));
+        engine.frame(1.0f / 60.0f);
+    }
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].mode, "CityMode");
+    EXPECT_EQ(ReplayStore(dir / "replays").bestFile(runs[0].mode, runs[0].level).filename(),
+              "best-CityMode-1.tsreplay");
+}
+
 TEST_F(ReplayTest, TheStoreKeepsTheLastTwentyRunsAndEachLevelsBest) {
     const auto folder = dir / "replays";
     {
