@@ -14,6 +14,7 @@
 #include "garage/garage.h"
 #include "level/autopilot.h"
 #include "level/game_manager.h"
+#include "level/ghost.h"
 #include "level/hazards.h"
 #include "level/instant_replay.h"
 #include "level/level_complete.h"
@@ -94,6 +95,7 @@ void registerAllComponents() {
     registerFailComponents();
     registerSteeringComponents();
     registerGuidanceComponents();
+    registerGhostComponents();
     registerSettingsComponents();
     registerKeyBindingComponents();
     registerFrontendComponents();

@@ -9,7 +9,9 @@
 #include "controls/vehicle_hits.h"
 #include "level/autopilot.h"
 #include "level/game_manager.h"
+#include "level/ghost.h"
 #include "level/level_complete.h"
+#include "platform/core/atomic_file.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -24,12 +26,14 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;       // the deterministic clock's frame, as headless runs use
 constexpr unsigned long long kGameSeed = 1;  // the seed `tightspot` starts with unless told otherwise
 constexpr float kAfterLimit = 30.0f;         // seconds past the level's limit before a run is given up
+constexpr float kParGhostInterval = 0.2f;    // seconds between the samples of a shipped par ghost
 
 constexpr const char* kLevelsUsage = R"(usage: tightspot levels par [--scene NAME] [--write]
        tightspot levels sheet --out DIR [--scene NAME] [--level N]
   par      play every level of the play scenes headless with the autopilot and print its time
            --scene NAME  only the levels of that play scene
-           --write       store each completed level's time as its "par" in the scene file
+           --write       store each completed level's time as its "par" in the scene file, and
+                         the track the autopilot drove as its par ghost in data/ghosts
   sheet    draw every level from above with the autopilot's path, and a chase picture (see
            tightspot levels sheet --help)
 )";
@@ -172,6 +176,16 @@ int par(const std::string& only, bool write, std::ostream& out, std::ostream& er
             changed = true;
             out << " (now " << std::clamp(run.time, 1, 3600) << " s)";
         }
+        // The par ghost, rewritten with every par run: the autopilot may drive a changed level anew.
+        if (complete && write && !run.ghost.empty()) {
+            const std::filesystem::path file = parGhostFile(l.mode, l.level);
+            std::error_code ec;
+            std::filesystem::create_directories(file.parent_path(), ec);
+            if (auto why = writeFileAtomically(file, run.ghost)) {
+                err << "tightspot: " << *why << "\n";
+                return 2;
+            }
+        }
         out << "\n" << std::flush;
         if (!complete) ++failed;
     }
@@ -242,6 +256,15 @@ LevelRun playLevelWithAutopilot(Engine& engine, JsonSceneSource& source, const S
     run.drivenWithDrivingCamera = gm->MainCame && gm->MainCame->activeInHierarchy();
     if (gm->vehicle)
         if (const Vehicle* v = gm->vehicle->GetComponent<Vehicle>()) run.bumps = v->count;
+    if (run.ended && run.status == LevelStatus::Complete)
+        if (const InstantReplay* r = engine.scene()->manager<InstantReplay>())
+            if (auto track = ghostOfRun(r->track(), engine.time().fixedDeltaTime, kParGhostInterval)) {
+                // Shipped with the game, so the body alone at a slower rate: a par ghost's tyres
+                // ride at rest, and the seventy of them stay near 200 KB.
+                track->wheelCount = 0;
+                track->wheels.clear();
+                run.ghost = encodeGhost(*track);
+            }
     return run;
 }
 

@@ -37,6 +37,7 @@ struct LevelRun {
     int par = 0;    // its parTime, 0 when it has none
     bool drivenWithDrivingCamera = false;
     int bumps = 0;
+    std::vector<std::uint8_t> ghost;  // the encoded track the car drove, when it completed the level
 };
 
 // Plays the level with the autopilot on the deterministic clock, from the seed the game starts

@@ -308,7 +308,9 @@ int runGame(const Options& o, std::ostream& out, std::ostream& err) {
     // Every run of a level is kept; the recorder's frame-end hook comes after the autopilot's, so
     // it sees an autopilot added at a frame's end in that same frame.
     ReplayStore replays(ReplayStore::defaultFolder());
-    ReplayRecorder recorder(engine, [&replays](const Replay& r) { replays.save(r); });
+    // The recorder is asked for the run's ghost track only from inside its own callback.
+    ReplayRecorder recorder(
+        engine, [&replays, &recorder](const Replay& r) { replays.save(r, recorder.lastGhost()); });
     engine.setScene(std::move(scene));
 
     long long frames = o.frames;

@@ -16,6 +16,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/drawables.h"
 #include "platform/render/scene_view.h"
+#include "platform/render/vehicle_model.h"
 #include "platform/ui/ui.h"
 #include "settings/sounds.h"
 
@@ -139,6 +140,81 @@ std::vector<gfx::ColliderOverlay> shapesUnder(const SceneObject& o) {
     return out;
 }
 }  // namespace
+
+std::vector<MeshRenderer*> StandIn::build(Scene& scene, VehicleController& car, const std::string& name,
+                                          SceneObject* parent) {
+    destroy(scene);
+    std::vector<MeshRenderer*> copied;
+    SceneObject& root = car.object();
+    SceneObject& standIn = scene.createObject(name, parent);
+    root_ = &standIn;
+    const std::vector<WheelCollider*> wheels = car.wheels();
+    const glm::mat4 toCar = glm::inverse(matrixOf(root.position(), root.rotation()));
+    for (MeshRenderer* m : root.GetComponentsInChildren<MeshRenderer>()) {
+        if (!m->isActiveAndEnabled() || &m->object() == &standIn) continue;
+        const SceneObject& o = m->object();
+        Part part;
+        part.offset = toCar * o.localToWorld();
+        for (std::size_t w = 0; w < wheels.size(); ++w) {
+            const SceneObject* model = wheels[w]->model.get();
+            for (const SceneObject* up = &o; model && up && up != &root; up = up->parent())
+                if (up == model) {
+                    part.wheel = static_cast<int>(w);
+                    const Pose at = car.sim() ? car.sim()->wheelPose(static_cast<int>(w))
+                                              : Pose{model->position(), model->rotation()};
+                    part.offset = glm::inverse(matrixOf(at.position, at.rotation)) * o.localToWorld();
+                }
+        }
+        SceneObject& copy = scene.createObject(o.name(), &standIn);
+        auto& r = copy.AddComponent<MeshRenderer>();
+        r.mesh = m->mesh;
+        r.params = m->params;
+        r.materials = m->materials;
+        r.castShadows = m->castShadows;
+        r.uvScale = m->uvScale;
+        r.shapedBy = m->object().GetComponentInParent<VehicleModel>();
+        part.object = &copy;
+        parts_.push_back(part);
+        copied.push_back(m);
+    }
+    return copied;
+}
+
+void StandIn::pose(const glm::mat4& body, const std::function<Pose(std::size_t)>& wheel) const {
+    const SceneObject* root = root_.get();
+    if (!root) return;
+    const glm::mat4 toRoot = glm::inverse(root->localToWorld());
+    for (const Part& part : parts_) {
+        SceneObject* o = part.object.get();
+        if (!o) continue;
+        glm::mat4 world = body * part.offset;
+        if (part.wheel >= 0) {
+            const Pose w = wheel(static_cast<std::size_t>(part.wheel));
+            world = body * matrixOf(w.position, w.rotation) * part.offset;
+        }
+        glm::vec3 scale, at, skew;
+        glm::quat rot;
+        glm::vec4 persp;
+        glm::decompose(toRoot * world, scale, rot, at, skew, persp);
+        o->setLocalPosition(at);
+        o->setLocalRotation(rot);
+        o->setLocalScale(scale);
+    }
+}
+
+void StandIn::destroy(Scene& scene) {
+    if (SceneObject* o = root_.get()) scene.destroy(*o);
+    root_ = nullptr;
+    parts_.clear();
+}
+
+std::vector<MeshRenderer*> StandIn::renderers() const {
+    std::vector<MeshRenderer*> out;
+    for (const Part& p : parts_)
+        if (SceneObject* o = p.object.get())
+            if (MeshRenderer* r = o->GetComponent<MeshRenderer>()) out.push_back(r);
+    return out;
+}
 
 VehicleController* InstantReplay::liveCar() {
     VehicleSceneManager* m = scene().manager<VehicleSceneManager>();
@@ -328,9 +404,7 @@ void InstantReplay::Close() {
     for (auto& m : s.hiddenParts)
         if (MeshRenderer* r = m.get()) r->setEnabled(true);
     s.hiddenParts.clear();
-    if (SceneObject* o = s.standIn.get()) scene().destroy(*o);
-    s.standIn = nullptr;
-    s.parts.clear();
+    s.standIn.destroy(scene());
     setActive(s.camera, false);
     setActive(panel, false);
 }
@@ -370,41 +444,13 @@ void InstantReplay::TopView() {
     state_->top = !state_->top;
 }
 
-// The live car's drawn parts copied under it, without physics, posed from the track; the live ones
-// are hidden meanwhile. Under the car, its vehicle model still shapes the copied body parts.
+// The live car's drawn parts copied under it, posed from the track; the live ones are hidden
+// meanwhile. Under the car, its vehicle model still shapes the copied body parts.
 void InstantReplay::buildStandIn() {
     State& s = *state_;
     VehicleController* car = s.car.get();
     if (!car) return;
-    SceneObject& root = car->object();
-    SceneObject& standIn = scene().createObject("Replay Car", &root);
-    s.standIn = &standIn;
-    const std::vector<WheelCollider*> wheels = car->wheels();
-    const glm::mat4 toCar = glm::inverse(matrixOf(root.position(), root.rotation()));
-    for (MeshRenderer* m : root.GetComponentsInChildren<MeshRenderer>()) {
-        if (!m->isActiveAndEnabled()) continue;
-        const SceneObject& o = m->object();
-        Part part;
-        part.offset = toCar * o.localToWorld();
-        for (std::size_t w = 0; w < wheels.size(); ++w) {
-            const SceneObject* model = wheels[w]->model.get();
-            for (const SceneObject* up = &o; model && up && up != &root; up = up->parent())
-                if (up == model) {
-                    part.wheel = static_cast<int>(w);
-                    const Pose at = car->sim() ? car->sim()->wheelPose(static_cast<int>(w))
-                                               : Pose{model->position(), model->rotation()};
-                    part.offset = glm::inverse(matrixOf(at.position, at.rotation)) * o.localToWorld();
-                }
-        }
-        SceneObject& copy = scene().createObject(o.name(), &standIn);
-        auto& r = copy.AddComponent<MeshRenderer>();
-        r.mesh = m->mesh;
-        r.params = m->params;
-        r.materials = m->materials;
-        r.castShadows = m->castShadows;
-        r.uvScale = m->uvScale;
-        part.object = &copy;
-        s.parts.push_back(part);
+    for (MeshRenderer* m : s.standIn.build(scene(), *car, "Replay Car", &car->object())) {
         m->setEnabled(false);
         s.hiddenParts.push_back(m);
     }
@@ -412,28 +458,9 @@ void InstantReplay::buildStandIn() {
 
 void InstantReplay::pose() {
     State& s = *state_;
-    VehicleController* car = s.car.get();
-    if (!car || !s.standIn) return;
+    if (!s.car || !s.standIn.root()) return;
     const TrackPose p = s.track.poseAt(s.at);
-    const glm::mat4 body = matrixOf(p.position, p.rotation);
-    const SceneObject& root = car->object();
-    const glm::mat4 toCar = glm::inverse(root.localToWorld());
-    for (const Part& part : s.parts) {
-        SceneObject* o = part.object.get();
-        if (!o) continue;
-        glm::mat4 world = body * part.offset;
-        if (part.wheel >= 0) {
-            const Pose w = s.track.wheelAt(s.at, static_cast<std::size_t>(part.wheel));
-            world = body * matrixOf(w.position, w.rotation) * part.offset;
-        }
-        glm::vec3 scale, at, skew;
-        glm::quat rot;
-        glm::vec4 persp;
-        glm::decompose(toCar * world, scale, rot, at, skew, persp);
-        o->setLocalPosition(at);
-        o->setLocalRotation(rot);
-        o->setLocalScale(scale);
-    }
+    s.standIn.pose(matrixOf(p.position, p.rotation), [&](std::size_t w) { return s.track.wheelAt(s.at, w); });
     if (SceneObject* cam = s.camera.get()) {
         const glm::vec3 forward = p.rotation * glm::vec3(0, 0, 1);
         glm::vec3 flat(forward.x, 0.0f, forward.z);

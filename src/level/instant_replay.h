@@ -11,6 +11,7 @@
 // or the replay action closes it. The replay action (V, a pad's left shoulder) opens it.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,30 @@ class RunTrack {
     std::deque<TrackContact> contacts_;
 };
 
+// A copy of a car's drawn parts without physics, to show the car where it is not. The copy's body
+// parts keep their places in the car, its wheels' parts their places on the wheels.
+class StandIn {
+  public:
+    // Copies the active drawn parts of `car` into a new object `name` under `parent` (the top of the
+    // scene when null) and returns the originals.
+    std::vector<MeshRenderer*> build(Scene& scene, VehicleController& car, const std::string& name,
+                                     SceneObject* parent);
+    // The body at `body` in the world; wheel i at `body` times wheel(i), in the car's frame.
+    void pose(const glm::mat4& body, const std::function<Pose(std::size_t)>& wheel) const;
+    void destroy(Scene& scene);
+    SceneObject* root() const { return root_.get(); }
+    std::vector<MeshRenderer*> renderers() const;
+
+  private:
+    struct Part {
+        Ref<SceneObject> object;
+        int wheel = -1;          // posed from this wheel, or from the body
+        glm::mat4 offset{1.0f};  // from the wheel's (or the car's) frame
+    };
+    Ref<SceneObject> root_;
+    std::vector<Part> parts_;
+};
+
 class InstantReplay : public Component {
   public:
     static constexpr float kSpeeds[] = {0.25f, 0.5f, 1.0f};
@@ -127,11 +152,6 @@ class InstantReplay : public Component {
     void addOverlays(gfx::RenderList& out) const;
 
   private:
-    struct Part {
-        Ref<SceneObject> object;
-        int wheel = -1;          // posed from this wheel, or from the body
-        glm::mat4 offset{1.0f};  // from the wheel's (or the car's) frame
-    };
     struct State {
         RunTrack track;
         Ref<VehicleController> car;
@@ -143,8 +163,8 @@ class InstantReplay : public Component {
         std::int64_t toggledFrame = -1;
         std::vector<Ref<Canvas>> hiddenCanvases;
         std::vector<Ref<MeshRenderer>> hiddenParts;
-        Ref<SceneObject> standIn, camera;
-        std::vector<Part> parts;
+        StandIn standIn;
+        Ref<SceneObject> camera;
         std::size_t promptedBumps = 0;
         double promptUntil = -1.0;
     };

@@ -6,6 +6,7 @@
 
 #include "level/autopilot.h"
 #include "level/game_manager.h"
+#include "level/ghost.h"
 #include "level/level_complete.h"
 #include "level/level_manager.h"
 #include "platform/core/atomic_file.h"
@@ -81,7 +82,7 @@ std::filesystem::path ReplayStore::bestFile(const std::string& mode, int level) 
     return folder_ / (std::string(kBestPrefix) + bestKey(mode, level) + std::string(kReplayExtension));
 }
 
-void ReplayStore::save(const Replay& replay) {
+void ReplayStore::save(const Replay& replay, std::span<const std::uint8_t> ghost) {
     const auto bytes = encodeReplay(replay);
     std::vector<Job> jobs;
     jobs.push_back({runFile(folder_, nextRun_++), bytes, true});
@@ -102,6 +103,10 @@ void ReplayStore::save(const Replay& replay) {
         if (replay.timeTaken < known->second) {
             known->second = replay.timeTaken;
             jobs.push_back({bestFile(replay.mode, replay.level), bytes, false});
+            jobs.push_back({bestGhostFile(folder_, replay.mode, replay.level),
+                            {ghost.begin(), ghost.end()},
+                            false,
+                            ghost.empty()});
         }
     }
     if (!worker_.joinable()) {
@@ -147,6 +152,10 @@ void ReplayStore::work() {
 void ReplayStore::write(const Job& job) {
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
+    if (job.remove) {
+        std::filesystem::remove(job.path, ec);
+        return;
+    }
     auto problem = writeFileAtomically(job.path, job.bytes);
     if (!problem && job.prune) prune();
     if (problem) logLine("Replay not saved: " + *problem);
@@ -193,6 +202,7 @@ struct ReplayRecorder::State {
     bool alive = true;
     bool active = false;
     Replay run;
+    std::vector<std::uint8_t> ghost;
     std::vector<InputRecord> pending;
     bool held = false;  // the engine's pause as the last recorded frame began
     std::function<void(const Replay&)> finished;
@@ -218,7 +228,13 @@ struct ReplayRecorder::State {
     }
     void finish() {
         active = false;
+        ghost.clear();
+        if (Scene* scene = engine->scene(); scene && run.result == RunResult::Complete)
+            if (const InstantReplay* r = scene->manager<InstantReplay>())
+                if (const auto track = ghostOfRun(r->track(), engine->time().fixedDeltaTime))
+                    ghost = encodeGhost(*track);
         if (finished) finished(run);
+        ghost.clear();
     }
     void frameEnd() {
         Scene* scene = engine->scene();
@@ -267,6 +283,10 @@ ReplayRecorder::~ReplayRecorder() {
 
 bool ReplayRecorder::recording() const {
     return state_->active;
+}
+
+const std::vector<std::uint8_t>& ReplayRecorder::lastGhost() const {
+    return state_->ghost;
 }
 
 // ---- player ------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include "platform/core/engine.h"
@@ -21,8 +22,8 @@ namespace ts {
 
 // Where replays are kept: "replays" in the data folder. The last `kKeptRuns` runs are kept as
 // "run-NNNNNN.tsreplay", and the best completed run of each level (least time, then the earlier) as
-// "best-<mode>-<level>.tsreplay". Files are written on a thread of their own, each crash-safe, so a
-// frame never waits for the disk.
+// "best-<mode>-<level>.tsreplay", with the track its ghost drives as "best-<mode>-<level>.tsghost".
+// Files are written on a thread of their own, each crash-safe, so a frame never waits for the disk.
 class ReplayStore {
   public:
     static constexpr int kKeptRuns = 20;
@@ -34,7 +35,9 @@ class ReplayStore {
 
     static std::filesystem::path defaultFolder();
 
-    void save(const Replay& replay);
+    // `ghost`: the run's encoded ghost track, kept beside it when it is the new best; a best without
+    // one drops the ghost of the best before.
+    void save(const Replay& replay, std::span<const std::uint8_t> ghost = {});
     // Waits until everything handed over is written.
     void flush();
     // The reason the last failed write failed; empty when all went well.
@@ -46,7 +49,8 @@ class ReplayStore {
     struct Job {
         std::filesystem::path path;
         std::vector<std::uint8_t> bytes;
-        bool prune = false;  // a run: drop the oldest beyond kKeptRuns once written
+        bool prune = false;   // a run: drop the oldest beyond kKeptRuns once written
+        bool remove = false;  // the file goes instead
     };
     void work();
     void write(const Job& job);  // on the worker, or in place without one
@@ -72,6 +76,9 @@ class ReplayRecorder {
     ReplayRecorder& operator=(const ReplayRecorder&) = delete;
 
     bool recording() const;
+    // The encoded ghost track of the run just handed to `finished`, while it runs; empty for a run
+    // not completed or without a track.
+    const std::vector<std::uint8_t>& lastGhost() const;
 
   private:
     struct State;

@@ -49,6 +49,7 @@ inline constexpr std::string_view Sound = "Sound";        // int, 1 on, anything
 inline constexpr std::string_view Quality = "Quality";    // int, 1 on, 0 off
 inline constexpr std::string_view ShowSettingDialogue = "ShowSettingDialogue";  // int
 inline constexpr std::string_view Guidance = "Guidance";  // int, 1: the guidance overlay shows while driving
+inline constexpr std::string_view Ghost = "Ghost";  // string, the ghost car shown, see below
 // Driving feel and controls.
 inline constexpr std::string_view SteerCurve = "SteerCurve";  // int percent, 0 linear .. 100 progressive
 inline constexpr std::string_view SteerSpeed = "SteerSpeed";  // int percent, 50 .. 150, 100 as tuned
@@ -75,6 +76,11 @@ inline constexpr std::string_view Night = "Night";
 inline constexpr std::string_view Raining = "Raining";
 inline constexpr std::string_view Snow = "Snow";
 inline constexpr std::array<std::string_view, 4> Weathers = {Sunny, Night, Raining, Snow};
+
+// Values of "Ghost": none (the default), the player's best run of the level, the autopilot's par run.
+inline constexpr std::string_view GhostOff = "Off";
+inline constexpr std::string_view GhostBest = "Best";
+inline constexpr std::string_view GhostPar = "Par";
 
 // Values of "Controls"; "Buttons" and "Arrow" are the same scheme.
 inline constexpr std::string_view Steering = "Steering";
@@ -124,7 +130,7 @@ inline constexpr std::array AllKeys = {
     LevelEarning, LevelPoints, LevelTime, LevelStatus,
     BestGrade, BestTime,
     FirstTime, FirstTimeCar, FirstTimeGame,
-    Controls, Sound, Quality, ShowSettingDialogue, Guidance,
+    Controls, Sound, Quality, ShowSettingDialogue, Guidance, Ghost,
     SteerCurve, SteerSpeed, Bindings,
     State, RateUs, PlayerName,
     AdsOff,

@@ -16,6 +16,8 @@ constexpr std::size_t kReplayMaxVehicleFile = 4 * 1024 * 1024;
 constexpr std::size_t kReplayMaxFrames = 4 * 1000 * 1000;  // over 18 hours at 60 frames a second
 constexpr std::size_t kReplayMaxInput = 100000;
 
+}  // namespace
+
 std::uint32_t replayCrc32(std::span<const std::uint8_t> bytes) {
     static const auto table = [] {
         std::array<std::uint32_t, 256> t{};
@@ -30,6 +32,8 @@ std::uint32_t replayCrc32(std::span<const std::uint8_t> bytes) {
     for (std::uint8_t b : bytes) c = table[(c ^ b) & 0xFFu] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
+
+namespace {
 
 struct ReplayWriter {
     std::vector<std::uint8_t> out;

@@ -75,6 +75,9 @@ struct ReplayRead {
 // Refuses anything that is not a whole replay of this game version, with the reason.
 ReplayRead decodeReplay(std::span<const std::uint8_t> bytes, std::string_view gameVersion);
 
+// CRC-32 (IEEE), as the file ends with; the ghost tracks beside replays end with it too.
+std::uint32_t replayCrc32(std::span<const std::uint8_t> bytes);
+
 // The version replays are recorded with and accepted from.
 std::string_view replayGameVersion();
 

@@ -40,6 +40,18 @@ void showDialogueOf(const Ref<SceneObject>& obj) {
         if (Dialogue* d = obj->GetComponent<Dialogue>()) d->ShowDialogue();
 }
 
+// The stored "Ghost" value, anything unknown read as off.
+std::string_view storedGhost() {
+    const std::string v = prefs().getString(keys::Ghost, std::string(keys::GhostOff));
+    for (std::string_view g : {keys::GhostBest, keys::GhostPar})
+        if (v == g) return g;
+    return keys::GhostOff;
+}
+
+std::string ghostLabel(std::string_view ghost) {
+    return ghost == keys::GhostBest ? "Best run" : ghost == keys::GhostPar ? "Par run" : "Off";
+}
+
 bool controlsNeverChosen() {
     return prefs().getString(keys::Controls, "").empty();
 }
@@ -75,6 +87,7 @@ void SettingDialogue::UpdateUI() {
     setButton(qualityButton, qualityLevel() <= kQualityOnLevel);
     setButton(adsButton, prefs().getInt(keys::AdsOff, 0) != 1);
     setButton(guidanceButton, prefs().getInt(keys::Guidance, 0) == 1);
+    if (Text* t = ghostText.get()) t->text = ghostLabel(storedGhost());
     const int curve = prefs().getInt(keys::SteerCurve, keys::SteerCurveDefault);
     const int speed = prefs().getInt(keys::SteerSpeed, keys::SteerSpeedDefault);
     showing_ = true;
@@ -184,6 +197,15 @@ void SettingDialogue::GuidanceOnOff() {
     setButton(guidanceButton, on);
 }
 
+void SettingDialogue::NextGhost() {
+    const std::string_view now = storedGhost();
+    const std::string_view next = now == keys::GhostOff    ? keys::GhostBest
+                                  : now == keys::GhostBest ? keys::GhostPar
+                                                           : keys::GhostOff;
+    prefs().setString(keys::Ghost, std::string(next));
+    if (Text* t = ghostText.get()) t->text = ghostLabel(next);
+}
+
 void SettingDialogue::ShowSettingDialogue() {
     UpdateUI();  // another dialogue of the scene may have changed the settings since
     setActive(settingDialouge, true);
@@ -287,6 +309,7 @@ void registerSettingDialogueComponents() {
         .field("qualityButton", &SettingDialogue::qualityButton)
         .field("adsButton", &SettingDialogue::adsButton)
         .field("guidanceButton", &SettingDialogue::guidanceButton)
+        .field("ghostText", &SettingDialogue::ghostText)
         .field("steerCurveSlider", &SettingDialogue::steerCurveSlider)
         .field("steerSpeedSlider", &SettingDialogue::steerSpeedSlider)
         .field("steerCurveText", &SettingDialogue::steerCurveText)
@@ -301,6 +324,7 @@ void registerSettingDialogueComponents() {
         .method("SoundOnOff", &SettingDialogue::SoundOnOff)
         .method("AdsOnOff", &SettingDialogue::AdsOnOff)
         .method("GuidanceOnOff", &SettingDialogue::GuidanceOnOff)
+        .method("NextGhost", &SettingDialogue::NextGhost)
         .method("QualityOn", &SettingDialogue::QualityOn)
         .method("QualityOff", &SettingDialogue::QualityOff)
         .method("QualityOnOff", &SettingDialogue::QualityOnOff)

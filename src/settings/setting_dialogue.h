@@ -1,5 +1,5 @@
 #pragma once
-// The settings dialogues: the main one (control scheme, sound, graphics quality, guidance) and the two
+// The settings dialogues: the main one (control scheme, sound, graphics quality, guidance, ghost) and the two
 // lighter first-run variants that only choose the controls. Everything they choose lives in the preference
 // store; the level scenes read it again when they start.
 #include "platform/core/object.h"
@@ -29,6 +29,8 @@ class SettingDialogue : public Component {
     Ref<iButton> adsButton;
     // Shows whether the parking guidance overlay is on ("Guidance"); optional.
     Ref<iButton> guidanceButton;
+    // Shows the ghost car chosen ("Ghost"); optional.
+    Ref<Text> ghostText;
     // The steering feel, in percent ("SteerCurve", "SteerSpeed"); optional, with their readouts.
     Ref<Slider> steerCurveSlider, steerSpeedSlider;
     Ref<Text> steerCurveText, steerSpeedText;
@@ -51,6 +53,8 @@ class SettingDialogue : public Component {
     void AdsOnOff();
     // Turns the parking guidance on or off for the runs to come.
     void GuidanceOnOff();
+    // The next ghost car for the runs to come: none, the best run, the par run, and round again.
+    void NextGhost();
     // Slider handlers: store the rounded percent and steer with it from now on.
     void SetSteerCurve(float percent);
     void SetSteerSpeed(float percent);

@@ -28,7 +28,7 @@ namespace {
 // Every object's path and world pose at the end, then the lines logged. Refresh it only when a change
 // is meant to change what this run does (the simulation, the city scene or level 2), and say why in
 // the commit: TS_PRINT_DIGEST=1 makes the test print the value it got.
-constexpr uint64_t kRecordedDigest = 0xad33ea371f55dcf7ull;
+constexpr uint64_t kRecordedDigest = 0x30a8afae35d650eaull;
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kFrames = 60 * 21;  // the level ends at about 20 s, parked

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ads/ad_service.h"
@@ -225,6 +226,26 @@ TEST_F(SettingDialogueTest, TheGuidanceSwitchStartsOffAndIsStoredEachWay) {
     prefs().setInt(keys::Guidance, 1);
     d.ShowSettingDialogue();
     EXPECT_EQ(d.guidanceButton->state, "On");
+}
+
+TEST_F(SettingDialogueTest, TheGhostChooserStartsOffAndGoesRoundBestAndPar) {
+    SettingDialogue& d = start();
+    ASSERT_TRUE(d.ghostText);
+    EXPECT_EQ(d.ghostText->text, "Off");
+    const std::pair<std::string_view, std::string> round[] = {
+        {keys::GhostBest, "Best run"}, {keys::GhostPar, "Par run"}, {keys::GhostOff, "Off"}};
+    for (const auto& [stored, shown] : round) {
+        SCOPED_TRACE(shown);
+        ASSERT_TRUE(click("Ghost Chooser"));
+        EXPECT_EQ(prefs().getString(keys::Ghost, "?"), stored);
+        EXPECT_EQ(d.ghostText->text, shown);
+    }
+    // A value this game never stores reads as off, and the next choice is the best run.
+    prefs().setString(keys::Ghost, "Sideways");
+    d.ShowSettingDialogue();
+    EXPECT_EQ(d.ghostText->text, "Off");
+    ASSERT_TRUE(click("Ghost Chooser"));
+    EXPECT_EQ(prefs().getString(keys::Ghost, "?"), keys::GhostBest);
 }
 
 TEST_F(SettingDialogueTest, TheQualitySwitchShowsTheLevelThePictureHas) {

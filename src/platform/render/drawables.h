@@ -40,6 +40,10 @@ class MeshRenderer : public Component {
     std::vector<MaterialPtr> materials;  // the first one paints the mesh
     bool castShadows = true;
     glm::vec2 uvScale{1.0f};
+    // Below 1: drawn see-through over the opaque frame, writing no depth and casting no shadow.
+    float alpha = 1.0f;
+    // A vehicle part copied away from its vehicle: the VehicleModel that still shapes it.
+    Ref<Component> shapedBy;
 };
 
 // The scene's sun: shines along its object's +Z.

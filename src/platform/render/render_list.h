@@ -32,7 +32,7 @@ struct Camera {
 
 struct Material {
     TextureId texture = 0;        // main texture (sRGB), multiplied by colour
-    glm::vec4 colour{1};          // sRGB; alpha < 1 is ignored for lit meshes (they are opaque)
+    glm::vec4 colour{1};          // sRGB; alpha counts only for a translucent item
     glm::vec2 uvScale{1};         // tiling, e.g. ground textures
     bool emission = false;        // the emission keyword: adds emissionColour unlit (lamps, screens)
     glm::vec3 emissionColour{0};  // sRGB
@@ -43,6 +43,9 @@ struct DrawItem {
     glm::mat4 transform{1};
     Material material;
     bool castsShadow = true;
+    // Blended over the opaque frame with the material's alpha, depth-tested but writing no depth;
+    // it casts no shadow and no other camera view shows it.
+    bool translucent = false;
 };
 
 struct DirectionalLight {

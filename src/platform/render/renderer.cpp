@@ -279,6 +279,7 @@ struct Renderer::Impl {
     std::vector<float> itemDistances;      // squared, from the camera
     std::vector<Group> groups;             // lit, what a camera sees
     std::vector<Group> shadowGroups;       // the casters in the shadow's box
+    std::vector<Group> blendGroups;        // translucent, what the main camera sees
     TexelRect casters;                     // the shadow map texels the casters cover
     std::vector<Instance> instances;
     std::vector<Batch> batches;
@@ -831,6 +832,7 @@ void Renderer::render(const RenderList& list, int width, int height) {
     clearSceneTarget(f);
     drawLitGeometry(f);
     drawSky(f);
+    drawTranslucent(f);
     drawSpritesAndParticles(f);
     drawColliders(f);
     drawMarks(f);
@@ -904,6 +906,7 @@ void Renderer::uploadInstances(const Frame& f) {
     d.instances.clear();
     d.groups.clear();
     d.shadowGroups.clear();
+    d.blendGroups.clear();
     glm::vec2 castersLo(1e30f), castersHi(-1e30f);
     // Items as (index, lit, casts): the shadow pass reads them on the second walk.
     std::vector<std::uint8_t>& pass = d.itemPasses;
@@ -934,10 +937,21 @@ void Renderer::uploadInstances(const Frame& f) {
             ++stats_.culled;
             continue;
         }
+        if (it.translucent) continue;  // after the opaque ones, below
         if (d.groups.empty() || d.groups.back().mesh != it.mesh ||
             d.groups.back().texture != it.material.texture)
             d.groups.push_back({it.mesh, it.material.texture, true, d.instances.size(), 0});
         ++d.groups.back().count;
+        const Material& mat = it.material;
+        d.instances.push_back({it.transform, glm::vec4(glm::vec3(toLinear(mat.colour)), 1.0f),
+                               glm::vec4(toLinear(mat.emissionColour), mat.emission ? 1.0f : 0.0f),
+                               glm::vec4(mat.uvScale, 0, 0)});
+    }
+    // Seen through, what lies behind must be drawn first: farthest first, one group per item.
+    for (auto i = order.size(); i-- > 0;) {
+        const DrawItem& it = list.items[order[i]];
+        if (!it.translucent || !(pass[order[i]] & 1)) continue;
+        d.blendGroups.push_back({it.mesh, it.material.texture, false, d.instances.size(), 1});
         const Material& mat = it.material;
         d.instances.push_back({it.transform, toLinear(mat.colour),
                                glm::vec4(toLinear(mat.emissionColour), mat.emission ? 1.0f : 0.0f),
@@ -959,10 +973,10 @@ void Renderer::uploadInstances(const Frame& f) {
                     d.instances.data());
 }
 
-void Renderer::drawGroups(const Frame& f, bool shadowPass) {
+void Renderer::drawGroups(const Frame& f, bool shadowPass, bool translucent) {
     Impl& d = *impl_;
     GLuint bound = 0;
-    for (const Group& g : shadowPass ? d.shadowGroups : d.groups) {
+    for (const Group& g : shadowPass ? d.shadowGroups : translucent ? d.blendGroups : d.groups) {
         const GpuMesh& m = d.meshes[g.mesh - 1];
         glBindVertexArray(m.vao);
         d.setInstanceAttribs(g.first);
@@ -970,7 +984,7 @@ void Renderer::drawGroups(const Frame& f, bool shadowPass) {
             const GLuint id = f.litPass[g.texture != 0]->id;
             if (id != bound) glUseProgram(bound = id);
             if (g.texture) glBindTexture(GL_TEXTURE_2D, d.texture(g.texture));
-            d.noteState(id, g.texture ? d.texture(g.texture) : 0, Blend::Opaque);
+            d.noteState(id, g.texture ? d.texture(g.texture) : 0, translucent ? Blend::Alpha : Blend::Opaque);
         } else {
             d.noteState(d.shadow.id, 0, Blend::Opaque);
         }
@@ -1164,6 +1178,24 @@ void Renderer::drawSky(const Frame& f) {
     glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
     ++stats_.drawCalls;
     d.drawDisc(list, f.cam, f.viewProj, f.toLight, f.fogColour, f.q.skyDetail);
+}
+
+// Translucent items over the opaque frame and the sky, lit as the opaque ones (the lit programs
+// keep the uniforms their pass set). A frame without any costs nothing here.
+void Renderer::drawTranslucent(const Frame& f) {
+    Impl& d = *impl_;
+    if (d.blendGroups.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);  // a shape's far side stays hidden through its near one
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, f.shadows ? d.shadowTexs[f.shadowRead] : 0);
+    glActiveTexture(GL_TEXTURE0);
+    drawGroups(f, false, true);
+    glDisable(GL_CULL_FACE);  // as the sky left it
+    glDisable(GL_BLEND);
 }
 
 // Camera-facing quads, blended over the opaque frame.

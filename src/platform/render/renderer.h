@@ -106,6 +106,7 @@ class Renderer {
     void clearSceneTarget(const Frame& f);
     void drawLitGeometry(Frame& f);
     void drawSky(const Frame& f);
+    void drawTranslucent(const Frame& f);
     void drawSpritesAndParticles(const Frame& f);
     void drawColliders(const Frame& f);
     void drawMarks(const Frame& f);
@@ -114,7 +115,7 @@ class Renderer {
     void drawUi(const Frame& f);
     void resetState();
     // The grouped instances, into the shadow map or lit.
-    void drawGroups(const Frame& f, bool shadowPass);
+    void drawGroups(const Frame& f, bool shadowPass, bool translucent = false);
 
     std::unique_ptr<Impl> impl_;
     Quality quality_ = Quality::High;

@@ -45,6 +45,8 @@ gfx::MeshShape shapeOf(const MeshRenderer& m) {
         case MeshKind::VehicleLamps:
         case MeshKind::VehicleTailLamps:
             if (const auto* v = m.object().GetComponentInParent<VehicleModel>()) return v->partShape(m.mesh);
+            if (const auto* v = dynamic_cast<const VehicleModel*>(m.shapedBy.get()))
+                return v->partShape(m.mesh);
             break;
     }
     return gfx::MeshShape::box();
@@ -149,6 +151,11 @@ void world(Scene& scene, RenderResources& res, gfx::RenderList& out, bool everyt
         }
         item.material.uvScale = m->uvScale;
         item.castsShadow = m->castShadows;
+        if (m->alpha < 1.0f) {
+            item.translucent = true;
+            item.castsShadow = false;
+            item.material.colour.a = std::max(m->alpha, 0.0f);
+        }
         if (hidden) {
             const auto kind = std::tuple(item.mesh, item.material.texture, item.castsShadow);
             if (std::find(hiddenKinds.begin(), hiddenKinds.end(), kind) != hiddenKinds.end()) continue;

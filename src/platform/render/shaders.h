@@ -41,6 +41,7 @@ out vec3 vBase;  // ambient and emission
 out vec3 vSun;   // what the sun adds where it is not shadowed
 out vec3 vLight;
 out float vFog;
+out float vAlpha;
 void main() {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
     vec4 w = m * vec4(aPos, 1.0);
@@ -74,6 +75,7 @@ void main() {
     vLight.z -= uShadowTexel * (1.0 + 2.5 * sqrt(1.0 - c * c) / c);
     float f = uFog.z > 0.5 ? clamp((length(uCamPos - w.xyz) - uFog.x) * uFog.y, 0.0, 1.0) : 0.0;
     vFog = f * f * (3.0 - 2.0 * f);
+    vAlpha = iColour.a;
     gl_Position = uViewProj * w;
 }
 )";
@@ -84,6 +86,7 @@ in vec3 vBase;
 in vec3 vSun;
 in vec3 vLight;
 in float vFog;
+in float vAlpha;  // 1 but for translucent items
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadow;
 uniform float uShadowTexel;
@@ -126,7 +129,7 @@ void main() {
     c += t * vSun * sunVisible();
 #endif
     c = mix(c, uFogColour, vFog);
-    frag = vec4(sqrt(c), 1.0);  // gamma 2.0: close to sRGB and far cheaper than pow
+    frag = vec4(sqrt(c), vAlpha);  // gamma 2.0: close to sRGB and far cheaper than pow
 }
 )";
 
