@@ -26,7 +26,7 @@ constexpr Color kTint{0.62f, 0.8f, 1.0f, 1.0f};
 constexpr float kTintShare = 0.7f;
 
 std::string currentMode() {
-    return prefs().getString(keys::Mode, "");
+    return prefs().getString(keys::Mode, std::string(keys::CityMode));  // as the game manager plays it
 }
 
 int currentLevel() {
