@@ -37,10 +37,6 @@ std::string ghostName(const std::string& mode, int level) {
     return mode + "-" + std::to_string(level) + std::string(kGhostExtension);
 }
 
-glm::mat4 matrixOf(glm::vec3 p, glm::quat r) {
-    return glm::translate(glm::mat4(1.0f), p) * glm::mat4_cast(r);
-}
-
 }  // namespace
 
 GhostChoice ghostChoice() {
@@ -187,7 +183,7 @@ void Ghost::pose() {
     if (!s.track || !s.standIn.root()) return;
     const float t = at();
     const GhostPose b = s.track->bodyAt(t);
-    s.standIn.pose(matrixOf(b.position, b.rotation), [&](std::size_t w) {
+    s.standIn.pose(poseMatrix(b.position, b.rotation), [&](std::size_t w) {
         if (w >= s.track->wheelCount) return w < s.restWheels.size() ? s.restWheels[w] : Pose{};
         const GhostPose p = s.track->wheelAt(t, w);
         return Pose{p.position, p.rotation};

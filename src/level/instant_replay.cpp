@@ -122,10 +122,6 @@ constexpr float kPathLift = 0.06f;   // over the ground, so the line is not lost
 constexpr float kTopHeight = 34.0f;  // the top view: the car and some 15 m of its way round it
 constexpr std::size_t kPathPoints = 1500;
 
-glm::mat4 matrixOf(glm::vec3 p, glm::quat r) {
-    return glm::translate(glm::mat4(1.0f), p) * glm::mat4_cast(r);
-}
-
 std::string seconds(float s) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2f s", static_cast<double>(s));
@@ -149,7 +145,7 @@ std::vector<MeshRenderer*> StandIn::build(Scene& scene, VehicleController& car, 
     SceneObject& standIn = scene.createObject(name, parent);
     root_ = &standIn;
     const std::vector<WheelCollider*> wheels = car.wheels();
-    const glm::mat4 toCar = glm::inverse(matrixOf(root.position(), root.rotation()));
+    const glm::mat4 toCar = glm::inverse(poseMatrix(root.position(), root.rotation()));
     for (MeshRenderer* m : root.GetComponentsInChildren<MeshRenderer>()) {
         if (!m->isActiveAndEnabled() || &m->object() == &standIn) continue;
         const SceneObject& o = m->object();
@@ -162,7 +158,7 @@ std::vector<MeshRenderer*> StandIn::build(Scene& scene, VehicleController& car, 
                     part.wheel = static_cast<int>(w);
                     const Pose at = car.sim() ? car.sim()->wheelPose(static_cast<int>(w))
                                               : Pose{model->position(), model->rotation()};
-                    part.offset = glm::inverse(matrixOf(at.position, at.rotation)) * o.localToWorld();
+                    part.offset = glm::inverse(poseMatrix(at.position, at.rotation)) * o.localToWorld();
                 }
         }
         SceneObject& copy = scene.createObject(o.name(), &standIn);
@@ -190,7 +186,7 @@ void StandIn::pose(const glm::mat4& body, const std::function<Pose(std::size_t)>
         glm::mat4 world = body * part.offset;
         if (part.wheel >= 0) {
             const Pose w = wheel(static_cast<std::size_t>(part.wheel));
-            world = body * matrixOf(w.position, w.rotation) * part.offset;
+            world = body * poseMatrix(w.position, w.rotation) * part.offset;
         }
         glm::vec3 scale, at, skew;
         glm::quat rot;
@@ -460,7 +456,8 @@ void InstantReplay::pose() {
     State& s = *state_;
     if (!s.car || !s.standIn.root()) return;
     const TrackPose p = s.track.poseAt(s.at);
-    s.standIn.pose(matrixOf(p.position, p.rotation), [&](std::size_t w) { return s.track.wheelAt(s.at, w); });
+    s.standIn.pose(poseMatrix(p.position, p.rotation),
+                   [&](std::size_t w) { return s.track.wheelAt(s.at, w); });
     if (SceneObject* cam = s.camera.get()) {
         const glm::vec3 forward = p.rotation * glm::vec3(0, 0, 1);
         glm::vec3 flat(forward.x, 0.0f, forward.z);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/not_copied.h"
@@ -81,6 +82,11 @@ class RunTrack {
     std::deque<Pose> wheels_;  // wheelCount_ a pose
     std::deque<TrackContact> contacts_;
 };
+
+// A place and a turn as one matrix.
+inline glm::mat4 poseMatrix(glm::vec3 p, glm::quat r) {
+    return glm::translate(glm::mat4(1.0f), p) * glm::mat4_cast(r);
+}
 
 // A copy of a car's drawn parts without physics, to show the car where it is not. The copy's body
 // parts keep their places in the car, its wheels' parts their places on the wheels.
