@@ -21,6 +21,7 @@
 #include "platform/render/drawables.h"
 #include "platform/ui/ui.h"
 #include "progress/preference_keys.h"
+#include "replay_fixture.h"
 #include "support/scene_test.h"
 
 namespace ts {
@@ -112,21 +113,10 @@ TEST(GhostStore, TheGhostGoesBesideTheBestRunAndOnlyThere) {
 // ---- in a level --------------------------------------------------------------------------------
 
 std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(TS_TEST_DIR) + "/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test::levelTestFile(name);
 }
 
-struct GhostLevel : ::testing::Test {
-    void SetUp() override {
-        registerAllComponents();
-        setDataFolder(dir.path());
-    }
-    void TearDown() override {
-        installPrefs(nullptr);
-        setDataFolder({});
-    }
+struct GhostLevel : test::RunFolderTest {
     void freshPrefs() {
         installPrefs(PreferenceStore::openInMemory());
         prefs().setString(keys::Mode, keys::CityMode);
@@ -190,7 +180,6 @@ struct GhostLevel : ::testing::Test {
         }
     }
 
-    test::TempDir dir;
     JsonSceneSource source{gameDataFolder() / "scenes"};
     Replay run;
     std::vector<std::uint8_t> ghost;

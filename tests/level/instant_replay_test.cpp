@@ -22,6 +22,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/drawables.h"
 #include "platform/ui/ui.h"
+#include "replay_fixture.h"
 #include "support/scene_test.h"
 
 namespace ts {
@@ -108,21 +109,10 @@ TEST(RunTrack, AContactWithAHugeMeshKeepsItsSimpleShapesOnly) {
 // ---- the viewer in a level ---------------------------------------------------------------------
 
 std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(TS_TEST_DIR) + "/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test::levelTestFile(name);
 }
 
-struct InstantReplayLevel : ::testing::Test {
-    void SetUp() override {
-        registerAllComponents();
-        setDataFolder(dir.path());
-    }
-    void TearDown() override {
-        installPrefs(nullptr);
-        setDataFolder({});
-    }
+struct InstantReplayLevel : test::RunFolderTest {
     void freshPrefs() {
         installPrefs(PreferenceStore::openInMemory());
         prefs().setString("Mode", "CityMode");
@@ -155,7 +145,6 @@ struct InstantReplayLevel : ::testing::Test {
         return out;
     }
 
-    test::TempDir dir;
     JsonSceneSource source{gameDataFolder() / "scenes"};
 };
 

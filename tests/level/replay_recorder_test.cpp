@@ -17,6 +17,7 @@
 #include "platform/input/input_script.h"
 #include "platform/prefs/prefs.h"
 #include "progress/vehicle_file.h"
+#include "replay_fixture.h"
 #include "support/scene_test.h"
 
 namespace ts {
@@ -34,16 +35,7 @@ struct Recorded {
     int runs = 0;
 };
 
-struct ReplayTest : ::testing::Test {
-    void SetUp() override {
-        registerAllComponents();
-        setDataFolder(dir.path());
-    }
-    void TearDown() override {
-        installPrefs(nullptr);
-        setDataFolder({});
-    }
-
+struct ReplayTest : test::RunFolderTest {
     // Plays a level with the recorder on; `autopilotAt` -1 adds the autopilot before the scene
     // starts, n >= 0 at the end of frame n, and below -1 not at all (the script drives).
     Recorded record(const std::string& scene, const std::string& mode, int level, int autopilotAt,
@@ -116,15 +108,11 @@ struct ReplayTest : ::testing::Test {
         EXPECT_EQ(again.log, run.log);
     }
 
-    test::TempDir dir;
     JsonSceneSource source{gameDataFolder() / "scenes"};
 };
 
 std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(TS_TEST_DIR) + "/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test::levelTestFile(name);
 }
 
 TEST_F(ReplayTest, AKeyboardRunOnAnUnevenClockPlaysBackBitForBit) {
