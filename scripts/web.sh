@@ -62,27 +62,24 @@ mkdir -p "$prefix"
 common_cmake=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix"
               -DCMAKE_FIND_ROOT_PATH="$prefix")
 
-if [ ! -f "$prefix/.sdl2" ]; then
-  [ -n "$(src_dir libsdl2)" ] || fetch_sources libsdl2
-  s=$(src_dir libsdl2)
-  emcmake cmake -S "$s" -B "$deps/build/sdl2" "${common_cmake[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
-    -DSDL_TEST=OFF -DSDL_TESTS=OFF >/dev/null
-  cmake --build "$deps/build/sdl2" -j "$jobs"
-  cmake --install "$deps/build/sdl2" >/dev/null
-  touch "$prefix/.sdl2"
-fi
+# cmake_dep MARK SOURCE_PACKAGE [cmake options...]: builds and installs a CMake source package once.
+cmake_dep() {
+  local mark="$1" package="$2" s
+  shift 2
+  [ -f "$prefix/.$mark" ] && return
+  [ -n "$(src_dir "$package")" ] || fetch_sources "$package"
+  s=$(src_dir "$package")
+  emcmake cmake -S "$s" -B "$deps/build/$mark" "${common_cmake[@]}" "$@" >/dev/null
+  cmake --build "$deps/build/$mark" -j "$jobs"
+  cmake --install "$deps/build/$mark" >/dev/null
+  touch "$prefix/.$mark"
+}
 
-if [ ! -f "$prefix/.bullet" ]; then
-  [ -n "$(src_dir bullet)" ] || fetch_sources bullet
-  s=$(src_dir bullet)
-  emcmake cmake -S "$s" -B "$deps/build/bullet" "${common_cmake[@]}" -DBUILD_SHARED_LIBS=OFF \
-    -DBUILD_CPU_DEMOS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_EXTRAS=OFF \
-    -DBUILD_UNIT_TESTS=OFF -DBUILD_BULLET3=OFF -DBUILD_PYBULLET=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF \
-    -DBUILD_EGL=OFF -DUSE_GLUT=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF -DINSTALL_LIBS=ON -DINSTALL_CMAKE_FILES=OFF >/dev/null
-  cmake --build "$deps/build/bullet" -j "$jobs"
-  cmake --install "$deps/build/bullet" >/dev/null
-  touch "$prefix/.bullet"
-fi
+cmake_dep sdl2 libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF
+cmake_dep bullet bullet -DBUILD_SHARED_LIBS=OFF \
+  -DBUILD_CPU_DEMOS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_EXTRAS=OFF \
+  -DBUILD_UNIT_TESTS=OFF -DBUILD_BULLET3=OFF -DBUILD_PYBULLET=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF \
+  -DBUILD_EGL=OFF -DUSE_GLUT=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF -DINSTALL_LIBS=ON -DINSTALL_CMAKE_FILES=OFF
 
 if [ ! -f "$prefix/.sqlite3" ]; then
   [ -n "$(src_dir sqlite3)" ] || fetch_sources sqlite3

@@ -56,7 +56,7 @@ void DifficultyMode::Start() {
 }
 
 void DifficultyMode::UpdateUI() {
-    const std::string mode = prefs().getString(keys::Mode, keys::CityMode);
+    const std::string mode = keys::storedMode();
     if (mode == keys::CityMode)
         turnOn(easyMode);
     else if (mode == keys::Villagemode)

@@ -85,7 +85,7 @@ Level* LevelSelection::tile(int index) const {
 }
 
 void LevelSelection::Show() {
-    const keys::PlayMode* mode = keys::findPlayMode(prefs().getString(keys::Mode, keys::CityMode));
+    const keys::PlayMode* mode = keys::findPlayMode(keys::storedMode());
     if (mode) UnlockedLevels = prefs().getInt(mode->unlockKey, 1);
     if (Levels.empty()) return;
     const int tiles = showModesLevels(mode);
@@ -166,7 +166,7 @@ void LevelSelection::Next() {
     prefs().setInt(keys::Level, SelectedLevel);
     SelectionManager* hub = selectionManager.get();
     if (!hub) return;
-    const std::string mode = prefs().getString(keys::Mode, keys::CityMode);
+    const std::string mode = keys::storedMode();
     if (mode == keys::CityMode)
         hub->ShowCityPlay();
     else if (mode == keys::Villagemode)
@@ -209,7 +209,7 @@ void Level::UpdateUI() {
     if (Text* t = levelNoText.get()) t->text = std::to_string(levelNo);
     setActive(LockImage, Locked);
     // The best of the mode the tiles are showing; a level never completed has dim stars and no time.
-    const std::string mode = prefs().getString(keys::Mode, keys::CityMode);
+    const std::string mode = keys::storedMode();
     const bool known = keys::findPlayMode(mode) && levelNo >= 1;
     if (GradeStars* g = grade.get())
         g->Show(known ? std::clamp(prefs().getInt(keys::levelKey(keys::BestGrade, mode, levelNo), 0), 0, 3)

@@ -88,7 +88,7 @@ void GameManager::SetLevelValues(LevelManager& level) {
 void GameManager::Start() {
     if (!ready_) return;
     for (auto& c : Gamecontrolles) setActive(c, false);
-    const std::string mode = prefs().getString(keys::Mode, keys::CityMode);
+    const std::string mode = keys::storedMode();
     if (mode == keys::Villagemode || mode == keys::Twonmode) {
         setActive(vehicle, true);
         setActive(StartPanel, true);
@@ -230,7 +230,7 @@ void GameManager::Resume() {
 }
 
 std::string GameManager::modeScene() const {
-    const std::string mode = prefs().getString(keys::Mode, keys::CityMode);
+    const std::string mode = keys::storedMode();
     const keys::PlayMode* m = keys::findPlayMode(mode);
     return m ? std::string(m->scene) : std::string();
 }
@@ -253,8 +253,7 @@ void GameManager::Next() {
     mutableTime().timeScale = 1.0f;
     const int stored = prefs().getInt(keys::Level, 1);
     std::string target = modeScene();
-    if (prefs().getString(keys::Mode, keys::CityMode) == keys::CityMode && levelNo == 20)
-        target = "Selection";
+    if (keys::storedMode() == keys::CityMode && levelNo == 20) target = "Selection";
     // After the scene's last level there is no next one to play: back to the hub, not the same level.
     if (ready_ && levelNo >= static_cast<int>(Levels.size())) target = "Selection";
     if (stored < static_cast<int>(Levels.size())) prefs().setInt(keys::Level, stored + 1);

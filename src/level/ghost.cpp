@@ -25,10 +25,6 @@ bool g_againstBest = false;
 constexpr Color kTint{0.62f, 0.8f, 1.0f, 1.0f};
 constexpr float kTintShare = 0.7f;
 
-std::string currentMode() {
-    return prefs().getString(keys::Mode, std::string(keys::CityMode));  // as the game manager plays it
-}
-
 int currentLevel() {
     return prefs().getInt(keys::Level, 1);
 }
@@ -91,8 +87,8 @@ void Ghost::Start() {
     if (choice == GhostChoice::Off) return;
     const std::filesystem::path file =
         choice == GhostChoice::Best
-            ? bestGhostFile(ReplayStore::defaultFolder(), currentMode(), currentLevel())
-            : parGhostFile(currentMode(), currentLevel());
+            ? bestGhostFile(ReplayStore::defaultFolder(), keys::storedMode(), currentLevel())
+            : parGhostFile(keys::storedMode(), currentLevel());
     state_->track = loadGhostFile(file);
 }
 
@@ -136,7 +132,7 @@ void Ghost::OnDestroy() {
 
 void Ghost::RetryAgainstBest() {
     if (!std::filesystem::exists(
-            bestGhostFile(ReplayStore::defaultFolder(), currentMode(), currentLevel()))) {
+            bestGhostFile(ReplayStore::defaultFolder(), keys::storedMode(), currentLevel()))) {
         say("No best run of this level yet");
         return;
     }

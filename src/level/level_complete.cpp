@@ -27,7 +27,7 @@ void LevelCompleteDialogue::countUp(const Ref<Text>& text, int to) {
 }
 
 void LevelCompleteDialogue::unlockNext() {
-    const keys::PlayMode* mode = keys::findPlayMode(prefs().getString(keys::Mode, keys::CityMode));
+    const keys::PlayMode* mode = keys::findPlayMode(keys::storedMode());
     GameManager* gm = gameManager.get();
     if (!mode || !gm) return;
     const std::string key(mode->unlockKey);

@@ -214,8 +214,8 @@ struct ReplayRecorder::State {
         run = {};
         run.version = std::string(replayGameVersion());
         run.scene = scene.name();
-        run.mode = prefs().getString(keys::Mode, keys::CityMode);  // as the game manager reads it
-        run.level = prefs().getInt("Level", 1);
+        run.mode = keys::storedMode();  // as the game manager reads it
+        run.level = prefs().getInt(keys::Level, 1);
         run.random = engine->random().state();
         const Time& t = engine->time();
         run.clock = {t.timeScale,        t.time,      t.unscaledTime,      t.fixedDeltaTime,

@@ -283,7 +283,7 @@ void ReportCard::write(const RunReport& r) {
 }
 
 void ReportCard::storeBest(const RunReport& r, int levelNo) {
-    const std::string mode = prefs().getString(keys::Mode, keys::CityMode);
+    const std::string mode = keys::storedMode();
     if (!keys::findPlayMode(mode) || levelNo < 1) return;
     const std::string gradeKey = keys::levelKey(keys::BestGrade, mode, levelNo);
     const std::string timeKey = keys::levelKey(keys::BestTime, mode, levelNo);
@@ -301,7 +301,7 @@ void ReportCard::Show(LevelManager* levelManager, int timeTaken) {
     run_->shown = r;
     logLine(summary(r));
     if (Text* best = bestText.get()) {
-        const std::string mode = prefs().getString(keys::Mode, keys::CityMode);
+        const std::string mode = keys::storedMode();
         const int level = levelManager->levelNo;
         const int t =
             keys::findPlayMode(mode) ? prefs().getInt(keys::levelKey(keys::BestTime, mode, level), 0) : 0;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/prefs/prefs.h"
+
 namespace ts::keys {
 
 // Balances (int).
@@ -49,7 +51,7 @@ inline constexpr std::string_view Sound = "Sound";        // int, 1 on, anything
 inline constexpr std::string_view Quality = "Quality";    // int, 1 on, 0 off
 inline constexpr std::string_view ShowSettingDialogue = "ShowSettingDialogue";  // int
 inline constexpr std::string_view Guidance = "Guidance";  // int, 1: the guidance overlay shows while driving
-inline constexpr std::string_view Ghost = "Ghost";  // string, the ghost car shown, see below
+inline constexpr std::string_view Ghost = "Ghost";        // string, the ghost car shown, see below
 // Driving feel and controls.
 inline constexpr std::string_view SteerCurve = "SteerCurve";  // int percent, 0 linear .. 100 progressive
 inline constexpr std::string_view SteerSpeed = "SteerSpeed";  // int percent, 50 .. 150, 100 as tuned
@@ -118,6 +120,11 @@ constexpr const PlayMode* findPlayMode(std::string_view mode) {
         if (m.mode == mode) return &m;
     }
     return nullptr;
+}
+
+// The stored "Mode", the city's when none is stored: what every reader of the mode plays.
+inline std::string storedMode() {
+    return prefs().getString(Mode, std::string(CityMode));
 }
 
 // Every key above, for checks that a name the scene data turns into a key (a level tile's name)
