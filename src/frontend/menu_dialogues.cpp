@@ -186,6 +186,8 @@ void PlayerName::Start() {
         // The field stays empty: typing into a default would give "TovaniSam".
         if (Text* t = playerNameText.get()) t->text = kDefaultName;
         showDialogueOn(PlayerNameDialogue);
+        // Typing goes to the name at once; Return enters it (the field's end of editing).
+        if (InputField* f = nameInputField.get()) scene().system<UiSystem>().focus(*f);
     } else {
         show(stored);
         setActive(PlayerNameDialogue, false);

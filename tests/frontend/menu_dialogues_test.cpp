@@ -438,6 +438,20 @@ TEST_F(HubDialogues, TheFirstStartAsksForANameIgnoringABlankOneAndCappingALongOn
     EXPECT_FALSE(shown("Player Name Dialogue"));
 }
 
+TEST_F(HubDialogues, TheNameIsTypedWithoutATapOnTheFieldAndReturnEntersIt) {
+    prefs().deleteKey(keys::PlayerName);
+    start();
+    ASSERT_TRUE(shown("Player Name Dialogue"));
+    frames(20);
+    engine.input().typeText("Robin");
+    frame();
+    EXPECT_EQ(comp<InputField>("Name Field").text, "Robin");
+    tap(Key::Return);
+    frames(10);
+    EXPECT_FALSE(shown("Player Name Dialogue"));
+    EXPECT_EQ(prefs().getString(keys::PlayerName), "Robin");
+}
+
 TEST_F(HubDialogues, TheMoreGamesButtonOpensTheOtherGameOnceItHasSlidIn) {
     start();
     EXPECT_FALSE(

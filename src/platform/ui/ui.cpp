@@ -453,6 +453,14 @@ void UiSystem::dispatch(Input& input) {
     }
 }
 
+void UiSystem::focus(InputField& field) {
+    InputField* was = focusedRef_.get();
+    if (was == &field && field.focused()) return;
+    if (was) was->endEdit();
+    field.focus();
+    focusedRef_ = &field;
+}
+
 std::optional<glm::vec2> UiSystem::clickPoint(const std::string& objectName, glm::vec2 screen,
                                               std::string* why) {
     SceneObject* o = scene_.find(objectName);

@@ -252,6 +252,8 @@ class UiSystem : public SceneSystem {
                                         std::string* why = nullptr);
 
     InputField* focusedField() const { return focusedRef_.get(); }
+    // Gives a field the keyboard, as a tap on it would (a dialogue that asks for text at once).
+    void focus(InputField& field);
 
   private:
     struct Press {
