@@ -1,6 +1,7 @@
 // The shipped "Selection" scene: it loads, its hub is wired, its tiles cover every play scene's
 // levels, it opens on the right panel, and every panel's controls sit on screen without overlapping
 // at a landscape and a phone-shaped size.
+#include "ads/ad_overlay.h"
 #include "frontend/difficulty_mode.h"
 #include "frontend/level_selection.h"
 #include "frontend/main_menu.h"
@@ -22,12 +23,13 @@ class SelectionScene : public ShippedHub {
         return {hub->mainMenu->object().activeSelf(), hub->vehicleSelection->object().activeSelf(),
                 hub->diffulcityMode->object().activeSelf(), hub->levelSelection->object().activeSelf()};
     }
-    // Every active control and text under `root` lies on screen, and no two controls overlap
-    // unless one holds the other.
+    // Every active control and text under `root` lies on screen and clear of the advert banner at
+    // the top, and no two controls overlap unless one holds the other.
     void expectLaidOut(const SceneObject& root, glm::vec2 screen) {
         SCOPED_TRACE(root.path());
         auto& ui = engine.scene()->system<UiSystem>();
         std::vector<UiElementPlacement> controls;
+        const Rect banner = AdOverlay::bannerRect(screen);
         for (const auto& p : ui.layout(screen)) {
             if (p.object != &root && !p.object->isChildOf(root)) continue;
             const bool control = p.object->GetComponent<Selectable>() != nullptr;
@@ -37,6 +39,9 @@ class SelectionScene : public ShippedHub {
             EXPECT_TRUE(r.min.x >= -0.5f && r.min.y >= -0.5f && r.max.x <= screen.x + 0.5f &&
                         r.max.y <= screen.y + 0.5f)
                 << p.object->path() << " is cut at " << screen.x << "x" << screen.y;
+            EXPECT_TRUE(r.max.x <= banner.min.x + 0.5f || banner.max.x <= r.min.x + 0.5f ||
+                        r.max.y <= banner.min.y + 0.5f || banner.max.y <= r.min.y + 0.5f)
+                << p.object->path() << " lies under the advert banner at " << screen.x << "x" << screen.y;
             if (control) controls.push_back(p);
         }
         for (size_t i = 0; i < controls.size(); ++i)

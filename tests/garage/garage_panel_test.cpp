@@ -2,6 +2,7 @@
 // a phone-shaped window.
 #include <nlohmann/json.hpp>
 
+#include "ads/ad_overlay.h"
 #include "frontend/selection_manager.h"
 #include "garage_scene.h"
 #include "platform/render/material.h"
@@ -81,16 +82,25 @@ class GaragePanelTest : public GarageTest {
 
     // Every active button of the panel is on screen, large enough and clear of the others of its
     // layer (an open dialogue, which covers the rest, or the panel itself), and on top where it is
-    // tapped; every text fits its box in one piece.
+    // tapped; every text fits its box in one piece; nothing lies under the advert banner at the top.
     void expectTidy(const std::string& state, const SceneObject* layer = nullptr) {
         SCOPED_TRACE(state);
         std::vector<UiElementPlacement> buttons;
+        const Rect banner = AdOverlay::bannerRect(screen_);
         for (const UiElementPlacement& p : ui().layout(screen_)) {
             if (!p.object->isChildOf(root())) continue;
             const bool inLayer = !layer || p.object == layer || p.object->isChildOf(*layer);
             const Rect& r = p.screenRect;
             const bool onScreen = r.min.x >= -0.5f && r.min.y >= -0.5f && r.max.x <= screen_.x + 0.5f &&
                                   r.max.y <= screen_.y + 0.5f;
+            const bool shows =
+                p.object->GetComponent<Button>() ||
+                (p.object->GetComponent<Text>() && !p.object->GetComponent<Text>()->text.empty());
+            if (shows && inLayer) {
+                EXPECT_TRUE(r.max.x <= banner.min.x + 0.5f || banner.max.x <= r.min.x + 0.5f ||
+                            r.max.y <= banner.min.y + 0.5f || banner.max.y <= r.min.y + 0.5f)
+                    << p.object->path() << " lies under the advert banner";
+            }
             if (p.object->GetComponent<Button>() && inLayer) {
                 EXPECT_TRUE(onScreen) << p.object->path();
                 EXPECT_GE(std::min(r.size().x, r.size().y) / p.scale, 79.5f) << p.object->path();
