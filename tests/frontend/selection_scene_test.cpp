@@ -11,6 +11,7 @@
 #include "level/game_manager.h"
 #include "platform/core/paths.h"
 #include "progress/preference_keys.h"
+#include "settings/setting_dialogue.h"
 #include "widgets/dialogue.h"
 
 namespace ts {
@@ -170,6 +171,12 @@ TEST_F(SelectionScene, EveryPanelAndDialogueFitsLandscapeAndPhoneScreens) {
             expectLaidOut(find(window), screen);
             find(window).SetActive(false);
         }
+        auto* settings = engine.scene()->findComponent<SettingDialogue>(true);
+        ASSERT_NE(settings, nullptr);
+        settings->ShowSettingDialogue();
+        frames(30);
+        expectLaidOut(find("Window"), screen);
+        find("Window").SetActive(false);
         hub->ShowModeSelection();
         frames(30);  // the other panels slide in; half a second brings every one to rest
         expectLaidOut(hub->diffulcityMode->object(), screen);
