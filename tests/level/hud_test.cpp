@@ -17,6 +17,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/render/camera.h"
 #include "platform/render/vehicle_model.h"
+#include "platform/ui/font.h"
 #include "support/scene_test.h"
 
 namespace ts {
@@ -231,6 +232,42 @@ TEST_F(Hud, NoControlCoversTheNumbersOrTheCarInEitherWindowShape) {
                         << c.object->path() << " " << str(c.screenRect) << " covers " << v.object->path()
                         << " " << str(v.screenRect);
         }
+    }
+}
+
+// A label that breaks onto a second line reads as two buttons; the pause dialogue's longest labels
+// must fit their buttons in one line in either window shape.
+TEST_F(Hud, EveryLabelOfThePauseDialogueFitsItsButtonOnOneLine) {
+    std::shared_ptr<Font> regular, bold;
+    for (auto [slot, file] : {std::pair{&regular, "DejaVuSans.ttf"}, {&bold, "DejaVuSans-Bold.ttf"}})
+        for (const auto& dir :
+             {gameDataFolder() / "fonts", std::filesystem::path("/usr/share/fonts/truetype/dejavu")})
+            if (std::error_code ec; !*slot && std::filesystem::exists(dir / file, ec))
+                *slot = Font::load(dir / file);
+    ASSERT_TRUE(regular && bold) << "no DejaVu fonts to measure with";
+    for (const glm::vec2 screen : {kLandscape, kPortrait}) {
+        SCOPED_TRACE(screen.x);
+        drive(screen);
+        run(0.5f);
+        gm->Pause();
+        run(0.5f);
+        ASSERT_TRUE(gm->PauseDialogue && gm->PauseDialogue->activeInHierarchy());
+        int labels = 0;
+        for (const UiElementPlacement& p : ui().layout(screen)) {
+            const SceneObject& o = *p.object;
+            const Text* t = o.GetComponent<Text>();
+            if (!t || t->text.empty() || !o.parent() || !o.parent()->GetComponent<Button>() ||
+                !o.isChildOf(*gm->PauseDialogue))
+                continue;
+            ++labels;
+            const FontAtlas atlas(*(t->bold ? bold : regular), t->fontSize * p.scale);
+            TextStyle style;
+            style.wrap = t->wrap;
+            const TextLayout laid =
+                layoutText(atlas, t->text, {0, 0, p.screenRect.size().x, p.screenRect.size().y}, style);
+            EXPECT_EQ(laid.lines.size(), 1u) << o.path() << " \"" << t->text << "\"";
+        }
+        EXPECT_GE(labels, 5) << "home, restart, resume, look around and retry";
     }
 }
 
