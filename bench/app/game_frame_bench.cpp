@@ -152,6 +152,7 @@ void levelFrames(benchmark::State& state, ts::QualityLevel level, RearView rearV
     state.counters["triangles"] = renderer->stats().triangles;
     state.counters["draws"] = renderer->stats().drawCalls;
     state.counters["casters"] = renderer->stats().shadowCasters;
+    state.counters["shadow_texels"] = renderer->stats().shadowTexels;
     state.counters["culled"] = renderer->stats().culled;
     state.counters["lamps"] = double(list.lights.size());
     state.counters["views"] = double(list.views.size());

@@ -98,7 +98,8 @@ void band(MeshData& m, Ring a, Ring b, int segments, float v0, float v1) {
     if (glm::dot(winding, a.normal + b.normal) < 0) std::swap(a, b), std::swap(v0, v1);
     auto base = static_cast<std::uint32_t>(m.vertices.size());
     for (int s = 0; s <= segments; ++s) {
-        float th = 2 * kPi * float(s) / float(segments);
+        // The seam closes exactly: sin(2 pi) in floats is not 0.
+        float th = s == segments ? 0.0f : 2 * kPi * float(s) / float(segments);
         float sn = std::sin(th), cs = std::cos(th);
         for (const Ring* ring : {&a, &b}) {
             glm::vec2 nn = glm::normalize(ring->normal);
@@ -762,6 +763,7 @@ MeshData buildMesh(const MeshShape& s) {
             break;
         }
     }
+    m.closed = s.shape != Shape::Plane;
     return m;
 }
 

@@ -18,6 +18,9 @@ struct MeshVertex {
 struct MeshData {
     std::vector<MeshVertex> vertices;
     std::vector<std::uint32_t> indices;
+    // Every edge shared by two faces winding the same way: seen from any side, only front faces
+    // are nearest, so a depth pass may cull back faces.
+    bool closed = false;
 };
 
 enum class Shape {

@@ -165,12 +165,16 @@ struct GpuMesh {
     GLuint vao = 0, vbo = 0, ebo = 0;
     GLsizei indexCount = 0;
     glm::vec3 lo{0}, hi{0};  // bounds of the positions
+    bool closed = false;     // the shadow pass may cull its back faces
 };
 
 // A rectangle of texels, [x0, x1) by [y0, y1); empty when x0 >= x1 or y0 >= y1.
 struct TexelRect {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool empty() const { return x0 >= x1 || y0 >= y1; }
+    TexelRect intersected(const TexelRect& o) const {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
     TexelRect united(const TexelRect& o) const {
         if (empty()) return o;
         if (o.empty()) return *this;
@@ -277,6 +281,7 @@ struct Renderer::Impl {
     std::vector<std::size_t> drawOrder;
     std::vector<std::uint8_t> itemPasses;  // per item of the list: 1 seen by a camera, 2 casting
     std::vector<float> itemDistances;      // squared, from the camera
+    std::vector<glm::vec4> casterBounds;   // per casting item: its light-space x, y bounds (lo, hi)
     std::vector<Group> groups;             // lit, what a camera sees
     std::vector<Group> shadowGroups;       // the casters in the shadow's box
     std::vector<Group> blendGroups;        // translucent, what the main camera sees
@@ -680,6 +685,7 @@ MeshId Renderer::mesh(const MeshShape& shape) {
     glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, colour));
     glBindVertexArray(0);
     m.indexCount = GLsizei(data.indices.size());
+    m.closed = data.closed;
     d.meshes.push_back(m);
     auto id = MeshId(d.meshes.size());
     d.meshCache.emplace_back(shape, id);
@@ -790,6 +796,34 @@ bool mayBeInside(const Planes& planes, glm::vec3 centre, glm::vec3 half) {
     return true;
 }
 
+// The light-space bounds (x, y) of the part of a view volume between heights `yLo` and `yHi`, where
+// everything it sees stands. Clipping a convex volume by a plane adds only the points where its
+// edges cross the plane, so the clipped volume's corners are the volume's own corners inside the
+// slab and its edges' crossings of the slab's two planes.
+void slabUnder(const glm::mat4& viewProj, const glm::mat4& lightViewProj, float yLo, float yHi, glm::vec2& lo,
+               glm::vec2& hi) {
+    const glm::mat4 inv = glm::inverse(viewProj);
+    glm::vec3 c[8];
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec4 p = inv * glm::vec4(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1, 1);
+        c[i] = glm::vec3(p) / p.w;
+    }
+    auto add = [&](glm::vec3 w) {
+        const glm::vec2 l(lightViewProj * glm::vec4(w, 1));
+        lo = glm::min(lo, l);
+        hi = glm::max(hi, l);
+    };
+    for (const glm::vec3& p : c)
+        if (p.y >= yLo && p.y <= yHi) add(p);
+    for (int a = 0; a < 8; ++a)
+        for (int bit = 1; bit < 8; bit <<= 1) {
+            if (a & bit) continue;  // each edge once, from its corner with the bit clear
+            const glm::vec3 p = c[a], q = c[a | bit];
+            for (float y : {yLo, yHi})
+                if ((p.y - y) * (q.y - y) < 0) add(glm::mix(p, q, (y - p.y) / (q.y - p.y)));
+        }
+}
+
 // A box through a matrix: the centre and half extents of its image's bounds.
 void boundsThrough(const glm::mat4& m, glm::vec3 centre, glm::vec3 half, glm::vec3& outCentre,
                    glm::vec3& outHalf) {
@@ -892,9 +926,12 @@ void Renderer::uploadInstances(const Frame& f) {
         const glm::vec3 d3 = glm::vec3(list.items[i].transform[3]) - f.cam.position;
         away[i] = glm::dot(d3, d3);
     }
+    // Open shapes (planes: the ground) after closed ones: what stands on the ground hides some of
+    // it, and the depth test then spares those pixels (a tenth of the lit pass's in a dressed lot).
     auto key = [&](std::size_t i) {
         const DrawItem& it = list.items[i];
-        return std::tuple(it.mesh, it.material.texture, away[i]);
+        const bool open = it.mesh >= 1 && it.mesh <= d.meshes.size() && !d.meshes[it.mesh - 1].closed;
+        return std::tuple(open, it.mesh, it.material.texture, away[i]);
     };
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
@@ -907,10 +944,11 @@ void Renderer::uploadInstances(const Frame& f) {
     d.groups.clear();
     d.shadowGroups.clear();
     d.blendGroups.clear();
-    glm::vec2 castersLo(1e30f), castersHi(-1e30f);
+    float seenLo = 1e30f, seenHi = -1e30f;  // the heights what a camera sees spans
     // Items as (index, lit, casts): the shadow pass reads them on the second walk.
     std::vector<std::uint8_t>& pass = d.itemPasses;
     pass.assign(list.items.size(), 0);
+    d.casterBounds.resize(list.items.size());
     for (std::size_t i : order) {
         const DrawItem& it = list.items[i];
         if (it.mesh == 0 || it.mesh > d.meshes.size()) continue;
@@ -926,10 +964,9 @@ void Renderer::uploadInstances(const Frame& f) {
             glm::vec3 lc, lh;
             boundsThrough(f.lightViewProj * it.transform, localCentre, localHalf, lc, lh);
             casts = glm::all(glm::lessThanEqual(glm::abs(lc) - lh, glm::vec3(1.0f)));
-            if (casts) {
-                castersLo = glm::min(castersLo, glm::vec2(lc - lh));
-                castersHi = glm::max(castersHi, glm::vec2(lc + lh));
-            }
+            // A warm-up's hidden casters lie nowhere: they widen no rectangle.
+            d.casterBounds[i] =
+                casts ? glm::vec4(glm::vec2(lc - lh), glm::vec2(lc + lh)) : glm::vec4(1, 1, -1, -1);
             casts = casts || everything;
         }
         pass[i] = std::uint8_t((seen ? 1 : 0) | (casts ? 2 : 0));
@@ -937,6 +974,8 @@ void Renderer::uploadInstances(const Frame& f) {
             ++stats_.culled;
             continue;
         }
+        seenLo = std::min(seenLo, centre.y - half.y);
+        seenHi = std::max(seenHi, centre.y + half.y);
         if (it.translucent) continue;  // after the opaque ones, below
         if (d.groups.empty() || d.groups.back().mesh != it.mesh ||
             d.groups.back().texture != it.material.texture)
@@ -957,8 +996,31 @@ void Renderer::uploadInstances(const Frame& f) {
                                glm::vec4(toLinear(mat.emissionColour), mat.emission ? 1.0f : 0.0f),
                                glm::vec4(mat.uvScale, 0, 0)});
     }
+    // Only texels some seen surface looks up are worth drawing: not the ground behind the camera.
+    // Next frame's camera samples this map, so the margin covers a frame's turn.
+    glm::vec2 lookedLo(-1e30f), lookedHi(1e30f);
+    if (f.shadows && !everything) {
+        lookedLo = glm::vec2(1e30f), lookedHi = glm::vec2(-1e30f);
+        slabUnder(f.viewProj, f.lightViewProj, seenLo, seenHi, lookedLo, lookedHi);
+        for (const CameraView& v : list.views)
+            if (v.width > 0 && v.height > 0)
+                slabUnder(beginFrame(list, v.camera, v.width, v.height).viewProj, f.lightViewProj, seenLo,
+                          seenHi, lookedLo, lookedHi);
+        lookedLo -= glm::vec2(0.1f);
+        lookedHi += glm::vec2(0.1f);
+    }
+    // Casters wholly outside it would write nothing there.
+    glm::vec2 castersLo(1e30f), castersHi(-1e30f);
     for (std::size_t i : order) {
         if (!(pass[i] & 2)) continue;
+        const glm::vec4 b = d.casterBounds[i];
+        if (!everything && (glm::any(glm::lessThan(glm::vec2(b.z, b.w), lookedLo)) ||
+                            glm::any(glm::greaterThan(glm::vec2(b), lookedHi))))
+            continue;
+        if (b.x <= b.z) {
+            castersLo = glm::min(castersLo, glm::vec2(b));
+            castersHi = glm::max(castersHi, glm::vec2(b.z, b.w));
+        }
         const DrawItem& it = list.items[i];
         if (d.shadowGroups.empty() || d.shadowGroups.back().mesh != it.mesh)
             d.shadowGroups.push_back({it.mesh, 0, true, d.instances.size(), 0});
@@ -966,7 +1028,9 @@ void Renderer::uploadInstances(const Frame& f) {
         d.instances.push_back({it.transform, glm::vec4(0), glm::vec4(0), glm::vec4(0)});
         ++stats_.shadowCasters;
     }
-    d.casters = f.shadows ? texelsUnder(castersLo, castersHi, f.q.shadowMapSize) : TexelRect{};
+    d.casters = f.shadows ? texelsUnder(castersLo, castersHi, f.q.shadowMapSize)
+                                .intersected(texelsUnder(lookedLo, lookedHi, f.q.shadowMapSize))
+                          : TexelRect{};
     glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(d.instances.size() * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(d.instances.size() * sizeof(Instance)),
@@ -986,6 +1050,10 @@ void Renderer::drawGroups(const Frame& f, bool shadowPass, bool translucent) {
             if (g.texture) glBindTexture(GL_TEXTURE_2D, d.texture(g.texture));
             d.noteState(id, g.texture ? d.texture(g.texture) : 0, translucent ? Blend::Alpha : Blend::Opaque);
         } else {
+            // A closed shape's back faces lie behind its front ones as the light sees them: culled,
+            // they leave the map the same and halve the texels the pass writes. Thin open shapes
+            // cast from both sides.
+            m.closed ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
             d.noteState(d.shadow.id, 0, Blend::Opaque);
         }
         glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(g.count));
@@ -1025,8 +1093,11 @@ void Renderer::drawShadowMap(Frame& f) {
             glEnable(GL_POLYGON_OFFSET_FILL);
             // The constant term is in steps of the depth format: 2 steps of 24 bits, well under one of 16.
             glPolygonOffset(1.5f, 2.0f / 256.0f);
-            glDisable(GL_CULL_FACE);  // thin and open shapes still cast
-            if (!casters.empty()) drawGroups(f, true);
+            if (!casters.empty()) {
+                glScissor(casters.x0, casters.y0, casters.x1 - casters.x0, casters.y1 - casters.y0);
+                drawGroups(f, true);
+                stats_.shadowTexels = (casters.x1 - casters.x0) * (casters.y1 - casters.y0);
+            }
             glDisable(GL_POLYGON_OFFSET_FILL);
             glEnable(GL_CULL_FACE);
             glDisable(GL_SCISSOR_TEST);

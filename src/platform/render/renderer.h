@@ -35,6 +35,7 @@ struct FrameStats {
     int instances = 0;  // drawn lit, after culling
     int triangles = 0;
     int shadowCasters = 0;  // drawn into the shadow map, after culling
+    int shadowTexels = 0;   // of the shadow map, the rectangle the casters were drawn into
     int culled = 0;         // items outside the view (and, for casters, the shadow's box)
 };
 

@@ -12,6 +12,28 @@
 
 namespace {
 
+// Directed edges that have no partner running the other way, after welding equal positions: zero
+// for a closed surface whose faces all wind the same way.
+int openEdges(const ts::gfx::MeshData& m) {
+    std::map<std::array<float, 3>, int> ids;
+    std::vector<int> weld;
+    for (const auto& v : m.vertices)
+        weld.push_back(
+            ids.emplace(std::array{v.position.x, v.position.y, v.position.z}, int(ids.size())).first->second);
+    std::map<std::pair<int, int>, int> edges;
+    for (std::size_t i = 0; i < m.indices.size(); i += 3) {
+        const int t[3] = {weld[m.indices[i]], weld[m.indices[i + 1]], weld[m.indices[i + 2]]};
+        if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) continue;
+        for (int k = 0; k < 3; ++k) ++edges[{t[k], t[(k + 1) % 3]}];
+    }
+    int open = 0;
+    for (const auto& [e, n] : edges) {
+        auto twin = edges.find({e.second, e.first});
+        if (twin == edges.end() || twin->second != n) ++open;
+    }
+    return open;
+}
+
 struct Case {
     const char* name;
     ts::gfx::MeshShape shape;
@@ -46,6 +68,8 @@ TEST_P(MeshShapes, WindingNormalsAndSize) {
         if (glm::dot(n, a.normal + b.normal + d.normal) <= 0) ++wrong;
     }
     EXPECT_EQ(wrong, 0) << c.name;
+    // The shadow pass culls back faces only of shapes said to be closed.
+    EXPECT_EQ(m.closed, openEdges(m) == 0) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,28 +140,6 @@ MeshData part(const VehicleShape& v, Shape s) {
     return ts::gfx::buildMesh(ts::gfx::MeshShape::vehiclePart(s, v));
 }
 
-// Directed edges that have no partner running the other way, after welding equal positions: zero
-// for a closed surface whose faces all wind the same way.
-int openEdges(const MeshData& m) {
-    std::map<std::array<float, 3>, int> ids;
-    std::vector<int> weld;
-    for (const auto& v : m.vertices)
-        weld.push_back(
-            ids.emplace(std::array{v.position.x, v.position.y, v.position.z}, int(ids.size())).first->second);
-    std::map<std::pair<int, int>, int> edges;
-    for (std::size_t i = 0; i < m.indices.size(); i += 3) {
-        const int t[3] = {weld[m.indices[i]], weld[m.indices[i + 1]], weld[m.indices[i + 2]]};
-        if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) continue;
-        for (int k = 0; k < 3; ++k) ++edges[{t[k], t[(k + 1) % 3]}];
-    }
-    int open = 0;
-    for (const auto& [e, n] : edges) {
-        auto twin = edges.find({e.second, e.first});
-        if (twin == edges.end() || twin->second != n) ++open;
-    }
-    return open;
-}
-
 class VehicleBodies : public ::testing::TestWithParam<Body> {};
 
 TEST_P(VehicleBodies, EveryPartIsClosedWithOutwardNormals) {
@@ -148,6 +150,7 @@ TEST_P(VehicleBodies, EveryPartIsClosedWithOutwardNormals) {
         ASSERT_FALSE(m.indices.empty());
         ASSERT_EQ(m.indices.size() % 3, 0u);
         EXPECT_EQ(openEdges(m), 0);
+        EXPECT_TRUE(m.closed);
         int wrong = 0;
         for (const auto& vx : m.vertices) EXPECT_NEAR(glm::length(vx.normal), 1.0f, 1e-3f);
         for (std::size_t i = 0; i < m.indices.size(); i += 3) {

@@ -404,6 +404,50 @@ int main(int argc, char** argv) {
         check(more == plain, "and the frame is the same without them");
     }
 
+    // A caster the camera does not see still throws its shadow into the view: the shadow pass
+    // draws only what the view can look up and culls closed shapes' back faces, and neither may
+    // lose it. A tall crate behind the camera, the light travelling the way the camera looks.
+    {
+        ts::gfx::RenderList list =
+            ts::gfx::demo::demoScene(assets, W, H, 24, ts::gfx::demo::Weather::Sunny, 0);
+        const glm::vec3 look = list.camera.target - list.camera.position;
+        const glm::vec3 ahead = glm::normalize(glm::vec3(look.x, 0, look.z));
+        const glm::vec3 at = groundUnder(list, W, H, W / 2, H - 20);
+        const ts::gfx::DrawItem crate = list.items.back();
+        for (float towards : {1.0f, -1.0f}) {
+            list.sun.direction = glm::normalize(ahead * towards - glm::vec3(0, 1.2f, 0));
+            drawn(*renderer, *window, list);
+            const std::vector<std::uint8_t> without = drawn(*renderer, *window, list);
+            const int culled = renderer->stats().culled, casters = renderer->stats().shadowCasters;
+            ts::gfx::RenderList behind = list;
+            ts::gfx::DrawItem tall = crate;
+            tall.castsShadow = true;
+            const glm::vec3 base = list.camera.position - ahead * 6.0f;
+            tall.transform = glm::scale(glm::translate(glm::mat4(1), {base.x, 10.0f, base.z}), {3, 20, 3});
+            behind.items.push_back(tall);
+            drawn(*renderer, *window, behind);
+            const std::vector<std::uint8_t> with = drawn(*renderer, *window, behind);
+            check(renderer->stats().culled == culled + 1,
+                  "the crate behind the camera is out of view (culled " + std::to_string(culled) + " -> " +
+                      std::to_string(renderer->stats().culled) + ")");
+            // Thrown away from the view, it is not even drawn into the map.
+            const int drawnCasters = renderer->stats().shadowCasters;
+            check(drawnCasters == casters + (towards > 0 ? 1 : 0),
+                  std::string(towards > 0 ? "it is drawn into the shadow map "
+                                          : "it is not drawn into the shadow map ") +
+                      "(casters " + std::to_string(casters) + " -> " + std::to_string(drawnCasters) + ")");
+            if (with.size() != without.size()) continue;
+            const int x = W / 2, y = H - 20;
+            if (towards > 0)
+                check(luma(with, W, x, y) + 25 < luma(without, W, x, y),
+                      "its shadow falls on the ground in view (" + std::to_string(luma(without, W, x, y)) +
+                          " -> " + std::to_string(luma(with, W, x, y)) + " at " +
+                          std::to_string(glm::length(at - base)) + " m)");
+            else
+                check(with == without, "thrown away from the view, the frame is the same without it");
+        }
+    }
+
     // The collider view: wires over the frame, green for solids and amber for triggers.
     {
         ts::gfx::RenderList list =
