@@ -11,6 +11,7 @@
 #include "level/level_complete.h"
 #include "level/level_manager.h"
 #include "level/parking.h"
+#include "level/run_report.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/data/reflect.h"
@@ -187,7 +188,7 @@ void GameManager::TimeCounter() {
     time = std::max(0.0f, time - ts::time().deltaTime);
     if (UIManager* ui = uiManager.get(); ui && ui->TimeText) {
         const int whole = static_cast<int>(time);
-        ui->TimeText->text = std::to_string(whole / 60) + ":" + std::to_string(whole % 60);
+        ui->TimeText->text = minutesSeconds(whole);  // "1:05", never the ambiguous "1:5"
     }
 }
 

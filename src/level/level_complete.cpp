@@ -18,12 +18,14 @@ namespace ts {
 
 // ---- results dialogue ---------------------------------------------------------------------------
 
-void LevelCompleteDialogue::countUp(const Ref<Text>& text, int to) {
+void LevelCompleteDialogue::countUp(const Ref<Text>& text, int to, int minDigits) {
     Text* t = text.get();
     if (!t) return;
     // A second showing replaces the count running on this text instead of racing it.
     for (TextCountEffect* old : t->object().GetComponents<TextCountEffect>()) scene().destroy(*old);
-    t->object().AddComponent<TextCountEffect>().ShowNumberCount(static_cast<float>(to));
+    auto& count = t->object().AddComponent<TextCountEffect>();
+    count.minDigits = minDigits;
+    count.ShowNumberCount(static_cast<float>(to));
 }
 
 void LevelCompleteDialogue::unlockNext() {
@@ -74,7 +76,7 @@ void LevelCompleteDialogue::ShowDialogue(LevelManager* levelManager) {
     if (first && gm && gm->economyManager) gm->economyManager->AddEarning(total);
     if (timeMinText && timeSecText) {
         countUp(timeMinText, time / 60);
-        countUp(timeSecText, time % 60);
+        countUp(timeSecText, time % 60, 2);
     }
     if (Text* t = levelNoText.get(); t && levelManager) t->text = std::to_string(levelManager->levelNo);
     countUp(earningText, earning);
@@ -124,7 +126,7 @@ void GameOver::Start() {
     const int seconds = prefs().getInt("LevelTime", 0);
     if (EarningText) EarningText->text = std::to_string(earningStored);
     if (PointsText) PointsText->text = std::to_string(points);
-    if (TimeText) TimeText->text = std::to_string(seconds / 60) + " : " + std::to_string(seconds % 60);
+    if (TimeText) TimeText->text = minutesSeconds(seconds);
     const std::string status = prefs().getString("LevelStatus", "");
     if (status == "GameOver" || status == "TimeUp") {
         playIfSet(LevelFailedSound);

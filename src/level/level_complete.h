@@ -32,7 +32,7 @@ class LevelCompleteDialogue : public Component {
 
   private:
     void unlockNext();
-    void countUp(const Ref<Text>& text, int to);
+    void countUp(const Ref<Text>& text, int to, int minDigits = 1);
     int time = 0;
     int earning = 0;
     int bonus = 0;

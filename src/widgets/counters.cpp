@@ -28,7 +28,12 @@ void TextCountEffect::Update() {
         scene().destroy(*this);
         return;
     }
-    if (textObj) textObj->text = formatWhole(currentNumber);
+    if (!textObj) return;
+    std::string shown = formatWhole(currentNumber);
+    const size_t digits = shown.size() - (shown.starts_with('-') ? 1 : 0);
+    if (digits < static_cast<size_t>(minDigits))
+        shown.insert(shown.starts_with('-') ? 1 : 0, static_cast<size_t>(minDigits) - digits, '0');
+    textObj->text = shown;
 }
 
 void TextCountEffect::ShowNumberCount(float value) {

@@ -18,6 +18,7 @@ class TextCountEffect : public Component {
     float initialNumber = 0.0f;
     float currentNumber = 0.0f;
     float animationTime = 2.5f;  // fixed, not set per instance
+    int minDigits = 1;           // zeros in front up to this many digits: the seconds of a time
 
     void Awake() override;
     void Update() override;

@@ -234,11 +234,13 @@ TEST_F(City, RunningOutOfTimeEndsTheLevelAsTimeUp) {
     prefs().setInt("Cash", 40);
     start();
     closeStartPanel();
-    run(130.0f);
+    run(55.5f);
+    EXPECT_EQ(gm->uiManager->TimeText->text, "1:04") << "seconds under ten are read with their zero";
+    run(74.5f);
     ASSERT_TRUE(gm->ended());
     EXPECT_EQ(gm->levelManager->levelStatus, LevelStatus::TimeUp);
     EXPECT_EQ(gm->time, 0.0f);  // never below zero
-    EXPECT_EQ(gm->uiManager->TimeText->text, "0:0");
+    EXPECT_EQ(gm->uiManager->TimeText->text, "0:00");
     EXPECT_TRUE(engine.scene()->find("Level Failed"));
     EXPECT_FALSE(engine.scene()->find("Level Complete"));
     EXPECT_EQ(prefs().getInt("Cash", 0), 40);

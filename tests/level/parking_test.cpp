@@ -159,7 +159,7 @@ TEST(ResultsBoard, StoredOutcomesShowTheirPanelAndStars) {
         for (const char* star : {"S1", "S2", "S3"}) shown += s.find(star)->localScale().x == 1.0f;
         EXPECT_EQ(shown, c.stars);
         EXPECT_EQ(s.find("Next") != nullptr, c.nextShown);
-        EXPECT_EQ(s.find("Time")->GetComponent<Text>()->text, "2 : 5");
+        EXPECT_EQ(s.find("Time")->GetComponent<Text>()->text, "2:05");
         installPrefs(nullptr);
     }
 }

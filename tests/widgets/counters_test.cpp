@@ -52,6 +52,20 @@ TEST_F(CounterTest, CountsUpInGameTimeEndsOnTheTargetAndLeavesAFrameLater) {
     }
 }
 
+// The seconds of a time read "05", not "5", all the way up.
+TEST_F(CounterTest, ACountWithTwoDigitsShowsTheZeroInFrontOfSmallNumbers) {
+    load(kFigure);
+    SceneObject& figure = obj("Figure");
+    auto& count = figure.AddComponent<TextCountEffect>();
+    count.minDigits = 2;
+    count.ShowNumberCount(12);
+    const auto shown = framesUntilRemoved(engine, figure, 0.1f);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.front(), "03");
+    EXPECT_EQ(shown.back(), "12");
+    for (const std::string& s : shown) EXPECT_EQ(s.size(), 2u) << s;
+}
+
 TEST_F(CounterTest, NothingToCountRemovesItselfWithoutWriting) {
     load(kFigure);
     SceneObject& figure = obj("Figure");
