@@ -97,15 +97,16 @@ bool dressing(const SceneObject& o) {
     return false;
 }
 
-// What stands between `floor` and `floor + height` (a deck's obstacles are those at its height). A
-// forklift's load rides on its tines and is no obstacle to it.
-std::vector<Footprint> footprints(Scene& scene, SceneObject& car, float floor, float height, bool carrying) {
+// What stands between `floor` and `floor + height` (a deck's obstacles are those at its height),
+// but for `onto`, where the way leads. A forklift's load rides on its tines and is no obstacle to it.
+std::vector<Footprint> footprints(Scene& scene, SceneObject& car, float floor, float height, bool carrying,
+                                  const SceneObject* onto) {
     std::vector<Footprint> out;
     const auto traffic = trafficCars(scene);
     for (Collider* c : scene.findComponents<Collider>()) {
         if (!c->isActiveAndEnabled() || c->layer == kViewLayer) continue;  // only the camera meets those
         SceneObject& o = c->object();
-        if (&o == &car || o.isChildOf(car)) continue;
+        if (&o == &car || o.isChildOf(car) || &o == onto) continue;
         if (carrying && (o.CompareTag("Load") || (o.parent() && o.parent()->CompareTag("Load")))) continue;
         // A barrier's arm is timed while driving, not driven round; of the triggers only the
         // fail volumes are in the way.
@@ -361,6 +362,19 @@ Manoeuvre backIn(Pose2 bay, float run, float radius, float side, float rearAxle)
     return {"backing in",
             {trace({t.p - facing(t.h) * kLeadIn, t.h}, kLeadIn, 0.0f, 1.0f, rearAxle), back},
             {false, true}};
+}
+
+// Round a quarter turn of `radius` into `to` after a short straight, for where there is no room
+// to come in straight; `side` picks the way it turns. Worked out backwards from the end, as
+// backing in is.
+Manoeuvre turnIn(Pose2 to, float radius, float side, float rearAxle) {
+    constexpr float kRunUp = 7.0f;
+    std::vector<Pose2> arc = trace(to, radius * glm::half_pi<float>(), side / radius, -1.0f, rearAxle);
+    std::reverse(arc.begin(), arc.end());
+    const Pose2 t = arc.front();
+    std::vector<Pose2> leg = trace({t.p - facing(t.h) * kRunUp, t.h}, kRunUp, 0.0f, 1.0f, rearAxle);
+    append(leg, arc);
+    return {"turning in", {leg}, {false}};
 }
 
 // Alongside the space, `offset` metres out, then a reverse S of two equal arcs into it; `side` is
@@ -885,23 +899,35 @@ std::shared_ptr<Autopilot::Planning> Autopilot::beginPlan() {
     p->rear = rear;
     p->clearance = build_.halfWidth + margin;
     p->body = Body(build_);
-    p->obstacles =
-        footprints(scene(), car, aim->at.y, build_.height, car.GetComponent<Forklifter>() != nullptr);
+    p->obstacles = footprints(scene(), car, aim->at.y, build_.height,
+                              car.GetComponent<Forklifter>() != nullptr, aim->ramp);
 
     // The ways in, in the order they are tried: nose first where the bay's mouth is open, else
     // backing in round a turn, else a reverse S from alongside. A tight bay, which only the close
     // margin passes, is entered on a longer straight where there is room, as a crooked entry has
-    // nothing to spare.
+    // nothing to spare. A ramp is met straight short of its foot, where its kerbs do not yet close
+    // in, else turned onto.
     auto& all = p->recipes;
+    const Pose2 straight{aim->ramp ? goal.p - along * (build_.halfLength + 2.0f) : goal.p, goal.h};
     all.push_back([=] {
-        Manoeuvre m = straightIn(goal, run + 4.0f, rear);
+        Manoeuvre m = straightIn(straight, run + 4.0f, rear);
         m.closeOnly = true;
         return m;
     });
-    all.push_back([=] { return straightIn(goal, run, rear); });
+    all.push_back([=] { return straightIn(straight, run, rear); });
+    const float tight = build_.wheelbase / std::tan(lock * 1.12f);
+    // A ramp along a wall is turned onto ending nearer its inside edge, as the front swings wide;
+    // the climb steers back to its middle.
+    if (aim->ramp)
+        for (float shift : {0.9f, 0.5f, 0.0f})
+            for (float r : {radius, tight})
+                for (float side : {1.0f, -1.0f})
+                    all.push_back([=] {
+                        const glm::vec2 inside = glm::vec2(along.y, -along.x) * side * shift;
+                        return turnIn({goal.p + inside, goal.h}, r, side, rear);
+                    });
     // A finish line is crossed going forwards; only a bay is backed into.
     const float nearer = glm::dot(p->start - goal.p, glm::vec2(along.y, -along.x)) >= 0.0f ? 1.0f : -1.0f;
-    const float tight = build_.wheelbase / std::tan(lock * 1.12f);
     if (bay) {
         // Backing in, the bay is passed coming from the car's side first.
         for (float r : {run, run - 2.0f})
@@ -1080,7 +1106,11 @@ void Autopilot::FixedUpdate() {
         }
         vc->setGear(in.gear);  // the HUD shows the gear it drives in
         vc->setInputOverride(in);
-        if (arrived_ && phase_ == Phase::Drive && step_ != Step::Park) {
+        if (arrived_ && phase_ == Phase::Drive && step_ == Step::ToRamp) {
+            climb();
+        } else if (arrived_ && phase_ == Phase::Drive && step_ == Step::Climb) {
+            chooseStep();  // a floor nearer the bay: what is left is planned from here
+        } else if (arrived_ && phase_ == Phase::Drive && step_ != Step::Park) {
             static const std::pair<Step, Step> next[] = {
                 {Step::ToLift, Step::LiftButton},       {Step::LiftShuffle, Step::LiftButton},
                 {Step::ToElevator, Step::ElevatorRide}, {Step::ToZone, Step::Switch},
@@ -1107,6 +1137,8 @@ void Autopilot::FixedUpdate() {
             if (phase_ == Phase::Done) logLine("Autopilot: gave up");
             // Off the lift and on again has no plan to make: it is tried again from where it stands.
             if (phase_ == Phase::Plan && step_ == Step::LiftShuffle) shuffle();
+            // Nor has a ramp: the climb goes on along its middle from where the vehicle is.
+            if (phase_ == Phase::Plan && step_ == Step::Climb) climb();
         }
     } else {
         VehicleInput hold;
@@ -1140,6 +1172,14 @@ SceneObject* elevatorPlatform(GameManager& gm) {
     return e && e->animation ? &e->animation->object() : nullptr;
 }
 
+// Points 0.5 m apart from `a` to `b`, both included.
+std::vector<glm::vec2> pointsAlong(glm::vec2 a, glm::vec2 b) {
+    std::vector<glm::vec2> out;
+    const int n = std::max(1, static_cast<int>(glm::length(b - a) / 0.5f));
+    for (int i = 0; i <= n; ++i) out.push_back(glm::mix(a, b, static_cast<float>(i) / static_cast<float>(n)));
+    return out;
+}
+
 }  // namespace
 
 VehicleController* Autopilot::driven() const {
@@ -1161,18 +1201,67 @@ void Autopilot::chooseStep() {
         if (offered) phase_ = Phase::Act;
     } else if (!turned_ && inLevel<RotatingDisc>(*gm)) {
         step_ = Step::Turntable;
-    } else if (Parking* bay = bayOf(*gm); bay && bay->object().position().y > 0.3f) {
-        if (inLevel<VerticalLift>(*gm))
-            step_ = Step::ToLift;
-        else if (elevatorPlatform(*gm))
-            step_ = Step::ToElevator;
+    } else if (Parking* bay = bayOf(*gm); bay && bay->object().position().y > 0.3f &&
+                                          (inLevel<VerticalLift>(*gm) || elevatorPlatform(*gm))) {
+        step_ = inLevel<VerticalLift>(*gm) ? Step::ToLift : Step::ToElevator;
+    } else if (const std::optional<RampWay> way = nextRamp()) {
+        ramp_ = *way;
+        step_ = Step::ToRamp;
     }
     if (step_ != Step::Park)
-        logLine("Autopilot: using the level's " + std::string(step_ == Step::Turntable ? "turntable"
-                                                              : step_ == Step::ToLift  ? "lift"
-                                                              : step_ == Step::ToElevator
-                                                                  ? "elevator"
-                                                                  : "second vehicle"));
+        logLine("Autopilot: using the level's " + std::string(step_ == Step::Turntable    ? "turntable"
+                                                              : step_ == Step::ToLift     ? "lift"
+                                                              : step_ == Step::ToElevator ? "elevator"
+                                                              : step_ == Step::ToRamp     ? "ramp"
+                                                                                      : "second vehicle"));
+}
+
+// A drivable slab that slopes, from its end at the driven vehicle's floor to its end nearer the
+// bay's; the nearest such, when the bay is on another floor.
+std::optional<Autopilot::RampWay> Autopilot::nextRamp() {
+    GameManager* gm = gm_.get();
+    VehicleController* vc = driven();
+    Parking* bay = gm ? bayOf(*gm) : nullptr;
+    if (!bay || !vc || !gm->levelManager) return std::nullopt;
+    const glm::vec3 car = vc->object().position();
+    const float goal = bay->object().position().y;
+    if (std::abs(goal - car.y) < 0.5f) return std::nullopt;
+    std::optional<RampWay> best;
+    float nearest = 1e30f;
+    for (BoxCollider* box : gm->levelManager->object().GetComponentsInChildren<BoxCollider>()) {
+        SceneObject& o = box->object();
+        if (box->isTrigger || !box->isActiveAndEnabled() || !o.CompareTag("Drivable")) continue;
+        // The middle of its top at either end.
+        const glm::vec3 half = box->size * 0.5f;
+        RampWay w{o.transformPoint(box->center + glm::vec3(0.0f, half.y, -half.z)),
+                  o.transformPoint(box->center + glm::vec3(0.0f, half.y, half.z)), Ref<SceneObject>(&o)};
+        if (std::abs(w.to.y - w.from.y) < 0.5f) continue;  // a floor
+        if (std::abs(w.to.y - car.y) < std::abs(w.from.y - car.y)) std::swap(w.from, w.to);
+        if (std::abs(w.from.y - car.y) > 0.6f) continue;                     // not from this floor
+        if (std::abs(goal - w.to.y) >= std::abs(goal - w.from.y)) continue;  // away from the bay
+        if (const float d = glm::length(ground(w.from - car)); d < nearest) {
+            nearest = d;
+            best = w;
+        }
+    }
+    return best;
+}
+
+// Along the ramp's middle and on over its far end until all of the vehicle stands on the floor
+// there. No plan is made for it: the ramp is the way.
+void Autopilot::climb() {
+    VehicleController* vc = driven();
+    if (!vc) return;
+    const glm::vec2 a = ground(ramp_.from), b = ground(ramp_.to);
+    const glm::vec2 along = glm::normalize(b - a + glm::vec2(0.0f, 1e-6f));
+    // From abreast of the vehicle, so that it steers onto the middle rather than back to the foot.
+    const glm::vec2 from = a + along * glm::dot(ground(vc->object().position()) - a, along);
+    legs_ = {Leg{pointsAlong(from, b + along * (build_.halfLength + 0.5f)), false}};
+    leg_ = progress_ = 0;
+    arrived_ = false;
+    step_ = Step::Climb;
+    phase_ = Phase::Drive;
+    logLine(ramp_.to.y > ramp_.from.y ? "Autopilot: up the ramp" : "Autopilot: down the ramp");
 }
 
 std::optional<Autopilot::Target> Autopilot::target() {
@@ -1202,6 +1291,17 @@ std::optional<Autopilot::Target> Autopilot::target() {
         case Step::ToZone:
             if (auto* z = inLevel<PlayerCarTriger>(*gm)) return pose(z->object(), 0.0f, false);
             break;
+        case Step::ToRamp: {
+            // Lined up with it and a metre onto it, on the floor it starts from.
+            const glm::vec2 along = glm::normalize(ground(ramp_.to - ramp_.from) + glm::vec2(0.0f, 1e-6f));
+            Target t;
+            t.at = ramp_.from + glm::vec3(along.x, 0.0f, along.y);
+            t.heading = std::atan2(along.x, along.y);
+            t.bay = false;
+            t.ramp = ramp_.slope.get();
+            if (t.ramp) return t;
+            break;
+        }
         case Step::Deliver:
             if (auto* z = inLevel<MoveableCarTriger>(*gm)) return pose(z->object(), 0.0f, false);
             break;
@@ -1239,16 +1339,9 @@ void Autopilot::shuffle() {
     const glm::vec2 centre = ground(p.position());
     const glm::vec2 along = glm::normalize(ground(p.forward()) + glm::vec2(0, 1e-6f));
     const glm::vec2 off = centre + along * (floorLength(p) * 0.5f + build_.halfLength + 1.0f);
-    const auto line = [](glm::vec2 a, glm::vec2 b) {
-        std::vector<glm::vec2> out;
-        const int n = std::max(1, static_cast<int>(glm::length(b - a) / 0.5f));
-        for (int i = 0; i <= n; ++i)
-            out.push_back(glm::mix(a, b, static_cast<float>(i) / static_cast<float>(n)));
-        return out;
-    };
     const glm::vec2 axle = along * build_.rearAxle;
-    legs_ = {Leg{line(ground(vc->object().position()), off), false},
-             Leg{line(off + axle, centre + axle), true}};
+    legs_ = {Leg{pointsAlong(ground(vc->object().position()), off), false},
+             Leg{pointsAlong(off + axle, centre + axle), true}};
     leg_ = progress_ = 0;
     arrived_ = false;
     step_ = Step::LiftShuffle;

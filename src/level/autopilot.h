@@ -8,8 +8,9 @@
 // window it can pass in, and gives way to a traffic car under way. Its clearances, its turns and
 // its steering follow the driven vehicle's size and wheelbase. It proves levels winnable headless.
 // On the way it uses the level's mechanisms as a player does: it rides a turntable, takes a lift or
-// an elevator up to a bay on a deck (tapping the HUD's lift button), and switches into a second car
-// or a forklift, drives it to its destination and switches back before parking its own.
+// an elevator up to a bay on a deck (tapping the HUD's lift button), drives up (or down) a car park's
+// ramps a storey at a time, and switches into a second car or a forklift, drives it to its
+// destination and switches back before parking its own.
 // A plan is made a slice of work a frame, with the brake held, so that planning never stalls one.
 #include <memory>
 #include <optional>
@@ -73,6 +74,8 @@ class Autopilot : public Component {
         LiftShuffle,
         ToElevator,
         ElevatorRide,
+        ToRamp,
+        Climb,
         ToZone,
         Switch,
         Forks,
@@ -91,7 +94,17 @@ class Autopilot : public Component {
         glm::vec3 at{0.0f};
         float heading = 0.0f;  // radians, 0 faces +Z
         bool bay = true;
+        // The foot of a ramp, which need not be met straight: it may be turned onto from across a
+        // cramped floor, and the ramp is no obstacle to the way onto it.
+        const SceneObject* ramp = nullptr;
     };
+    // A ramp as driven: from the end at the vehicle's floor to the other, along the middle of its top.
+    struct RampWay {
+        glm::vec3 from{0.0f}, to{0.0f};
+        Ref<SceneObject> slope;
+    };
+    std::optional<RampWay> nextRamp();
+    void climb();
     struct Planning;
     std::shared_ptr<Planning> beginPlan();
     void planSome();
@@ -122,6 +135,7 @@ class Autopilot : public Component {
     float stepTime_ = 0.0f;          // seconds in the current step's waiting
     bool pressing_ = false;          // a finger held on the fork panel's "Up"
     Ref<VehicleController> second_;  // the vehicle switched into, while it is driven
+    RampWay ramp_;                   // the ramp of the step under way
     float tapCooldown_ = 0.0f;
     int replans_ = 0;
     int planWork_ = 0, planFrames_ = 0;

@@ -42,7 +42,7 @@ const std::set<std::string> kLevelKeys = {
 // The fields each obstacle type takes; "comment" and "type" go with every one.
 const std::map<std::string, std::set<std::string>> kObstacleKinds = {
     {"cone", {"at"}},
-    {"car", {"at", "color", "shape"}},
+    {"car", {"at", "color", "shape", "floor"}},
     {"wall", {"from", "to", "height", "thick", "color"}},
     {"box", {"at", "size", "heading", "color"}},
     {"hurdle", {"at", "shape"}},
@@ -196,8 +196,33 @@ struct LevelParts {
     bool finish = false;                 // a finish line was made: <id>/finish
     bool coins = false;                  // a coin was made: the level needs <id>/coinSound
     std::vector<std::string> forklifts;  // ids of the forklifts made, for the HUD's fork buttons
-    std::vector<LiftDeck> decks;         // floors of its lifts and elevators, where the bay may be
+    std::vector<LiftDeck> decks;         // floors of its lifts, elevators and car parks, for the bay
 };
+
+// The level floors of a kit piece's drivable slabs (a car park's storeys), where a bay may stand.
+void drivableFloors(const Json& piece, std::vector<LiftDeck>& out) {
+    if (!piece.is_object() || !piece.contains("children")) return;
+    const auto number = [](const Json& v, size_t i) {
+        return v.is_array() && v.size() > i && v[i].is_number() ? v[i].get<float>() : 0.0f;
+    };
+    const Json none = Json::array();
+    const Json& at = piece.contains("position") ? piece["position"] : none;
+    const float heading = number(piece.contains("rotation") ? piece["rotation"] : none, 1);
+    const float h = glm::radians(heading);
+    const glm::vec2 right(std::cos(h), -std::sin(h)), forward(std::sin(h), std::cos(h));
+    for (const Json& kid : piece["children"]) {
+        // A sloped slab is a ramp, no floor.
+        if (!kid.is_object() || kid.value("tag", "") != "Drivable" || kid.contains("rotation")) continue;
+        const Json& p = kid.contains("position") ? kid["position"] : none;
+        const Json& size = kid.contains("scale") ? kid["scale"] : none;
+        const glm::vec2 centre =
+            glm::vec2(number(at, 0), number(at, 2)) + right * number(p, 0) + forward * number(p, 2);
+        out.push_back({centre,
+                       {number(size, 0), number(size, 2)},
+                       heading,
+                       number(at, 1) + number(p, 1) + number(size, 1) * 0.5f});
+    }
+}
 
 // [width, length] of a patch of ground.
 bool area(Reader& r, glm::vec2& out) {
@@ -739,8 +764,11 @@ Json obstacle(Reader& r, LevelParts& level, size_t index) {
         else
             r.fail("unknown obstacle field \"" + key + "\"");
     }
-    if (piece != level::kitKinds().end())
-        return piece->second.build(r, level::KitContext{level.id, index, level.gameManager});
+    if (piece != level::kitKinds().end()) {
+        Json made = piece->second.build(r, level::KitContext{level.id, index, level.gameManager});
+        for (const Json& o : made) drivableFloors(o, level.decks);
+        return made;
+    }
     const Json colour = r.has("color") ? Json(r.text("color", "")) : Json();
     const auto one = [](Json o) { return o.is_null() ? Json::array() : Json::array({std::move(o)}); };
     glm::vec3 p{0.0f};
@@ -759,9 +787,17 @@ Json obstacle(Reader& r, LevelParts& level, size_t index) {
         const bool placed = r.place("at", p, true);
         // Without a shape, the plain box car the first levels were measured against.
         const std::string shape = r.has("shape") ? r.choice("shape", "", level::parkedShapes()) : "";
-        if (!placed) return Json::array();
+        // Parked on an upper floor: one of the decks listed before it must be under it.
+        const float height = r.number("floor", 0.0f, 0.0f, 30.0f);
+        bool onDeck = height == 0.0f;
+        for (const LiftDeck& d : level.decks)
+            onDeck = onDeck || (std::fabs(d.height - height) < 0.01f && d.holds({p.x, p.y}));
+        if (!onDeck) r.fail("\"floor\" must be the height of a deck listed before the car, under it");
+        if (!placed || !onDeck) return Json::array();
         const Json paint = colour.is_null() ? Json("Parked Blue") : colour;
-        return one(shape.empty() ? parkedCar(p, paint) : level::parkedBody(p, shape, paint));
+        Json car = shape.empty() ? parkedCar(p, paint) : level::parkedBody(p, shape, paint);
+        car["position"][1] = height;
+        return one(std::move(car));
     }
     if (type == "box") {
         if (!r.place("at", p, true)) return Json::array();
@@ -945,13 +981,15 @@ Json expandLevels(const Json& section, std::vector<std::string>& errors) {
         if (const std::string dress = r.choice("dress", dressing, level::dressKinds()); dress != "none")
             kids.push_back(level::dressLevel(dress, id, l));
         forklifts.insert(forklifts.end(), parts.forklifts.begin(), parts.forklifts.end());
-        // A bay may stand on a deck of the level's lifts, at that deck's height.
+        // A bay may stand on a deck of the level's lifts or car parks, at that deck's height.
         if (const float height = r.number("bayHeight", 0.0f, 0.0f, 30.0f); hasBay && height > 0.0f) {
             bool onDeck = false;
             for (const LiftDeck& d : parts.decks)
                 onDeck = onDeck || (std::fabs(d.height - height) < 0.01f && d.holds({bay.x, bay.y}));
             if (!onDeck)
-                r.fail("\"bayHeight\" must be the height of a lift's or an elevator's deck under the bay");
+                r.fail(
+                    "\"bayHeight\" must be the height of a lift's, an elevator's or a car park's deck under "
+                    "the bay");
             for (Json& kid : kids)
                 if (kid["name"] == "Bay") kid["position"][1] = height;
         }

@@ -269,6 +269,16 @@ float reachOf(const Json& o) {
     // Lifts and elevators reach ahead of their platform to the far end of their decks.
     const std::string type = o.contains("type") && o["type"].is_string() ? o["type"].get<std::string>() : "";
     if (type == "lift" || type == "elevator") r = std::max(r, 22.0f);
+    // A car park's outside ramp runs on behind it, five times a storey's height.
+    if (type == "deck") {
+        glm::vec2 size(22.0f, 36.0f);
+        if (o.contains("size") && o["size"].is_array() && o["size"].size() == 2 && o["size"][0].is_number() &&
+            o["size"][1].is_number())
+            size = {o["size"][0].get<float>(), o["size"][1].get<float>()};
+        const float storey =
+            o.contains("height") && o["height"].is_number() ? o["height"].get<float>() : 3.0f;
+        r = std::max(r, glm::length(glm::vec2(size.x * 0.5f, size.y * 0.5f + 5.0f * storey)));
+    }
     if (type == "windmill" && o.contains("height") && o["height"].is_number())
         r = std::max(r, o["height"].get<float>() * 0.5f);
     return r;

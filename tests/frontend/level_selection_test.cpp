@@ -117,19 +117,19 @@ TEST_F(LevelSelectionTest, TheModesCounterOpensTilesAndSelectsTheHighestOpenOne)
         int open, page, levels;
         const char* task;  // the selected level's, from the mode's play scene
     };
-    // Each mode reads its own counter: easy 3, medium 12, hard 21, which is past the town's 20
+    // Each mode reads its own counter: easy 3, medium 12, hard 22, which is past the town's 21
     // levels. The tiles past a mode's levels wait hidden, and so do the pages they fill.
     for (const Case& c :
          {Case{"CityMode", 3, 0, 30, "Turn left and park facing the wall"},
           Case{nullptr, 3, 0, 30, "Turn left and park facing the wall"},
-          Case{"Villagemode", 12, 1, 20, "Drive up the narrow lane and back in between the hay trailers"},
-          Case{"Twonmode", 20, 1, 20, "Move the van, ride the turntable, back into the mayor's bay"}}) {
+          Case{"Villagemode", 12, 1, 21, "Drive up the narrow lane and back in between the hay trailers"},
+          Case{"Twonmode", 21, 2, 21, "Climb two floors of the car park and park between the cars"}}) {
         SCOPED_TRACE(c.mode ? c.mode : "(absent)");
         prefs().deleteAll();
         if (c.mode) prefs().setString(keys::Mode, c.mode);
         prefs().setInt(keys::UnlockedEasyLevels, 3);
         prefs().setInt(keys::UnlockedMediumLevels, 12);
-        prefs().setInt(keys::UnlockedHardLevels, 21);
+        prefs().setInt(keys::UnlockedHardLevels, 22);
         open();
         ASSERT_EQ(panel->Levels.size(), 30u);
         EXPECT_EQ(openTiles(), c.open);

@@ -23,7 +23,9 @@ namespace {
 
 struct Mechanisms : AutopilotCity {
     // The city with one level of its own, driven in the hatchback.
-    void start(const std::string& level) { AutopilotCity::start(1, 1, Json::array({Json::parse(level)})); }
+    void start(const std::string& level, float spawnHeight = 0.0f) {
+        AutopilotCity::start(1, 1, Json::array({Json::parse(level)}), spawnHeight);
+    }
     SceneObject& level(const std::string& path) {
         SceneObject* o = gm->levelManager->object().find(path);
         EXPECT_NE(o, nullptr) << path;
@@ -95,6 +97,43 @@ TEST_F(Mechanisms, ItRidesTheElevatorAndPlansOnTheDeckWithTheDecksObstaclesAlone
     EXPECT_NEAR(level("Elevator/Platform").position().y, 4.0f, 0.1f);
     EXPECT_NEAR(gm->vehicle->position().y, 4.0f, 0.2f);
     EXPECT_GT(gm->vehicle->position().x, 8.0f);
+}
+
+// A car park of two storeys, its outside ramp up x = -15.1 from z = -25 to the first slab at
+// z = -10, the inner one back along x = 15.1 from z = 22 to the top slab at z = 7. Up, it takes a
+// ramp at a time until it is on the bay's floor, the second one turned onto from across the first
+// storey's far end, and parks between the cars on the top; down, it takes the outside ramp off
+// the first storey to a bay behind the deck.
+TEST_F(Mechanisms, ItDrivesTheDecksRampsAStoreyAtATimeToTheBaysFloor) {
+    struct Case {
+        const char* name;
+        const char* spawn;
+        float spawnHeight;
+        const char* bay;
+        float floor;
+        const char* took;
+        int ramps;
+    };
+    const Case cases[] = {
+        {"up two storeys", "[4, -34, 270]", 0.0f, "[2.5, -1.7, 270]", 6.0f, "Autopilot: up the ramp", 2},
+        {"down one", "[2, 20, 180]", 3.0f, "[6, -36, 90]", 0.0f, "Autopilot: down the ramp", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        start(R"({"name": "Deck", "id": "deck", "dress": "none", "spawn": )" + std::string(c.spawn) +
+                  R"(, "bay": )" + c.bay + R"(, "bayHeight": )" + std::to_string(c.floor) +
+                  R"(, "bayWidth": 2.4, "bayLength": 5, "obstacles": [
+                  {"type": "deck", "at": [0, 10, 0], "size": [34, 40], "storeys": 2},
+                  {"type": "car", "at": [2.5, 0.9, 270], "floor": 6, "shape": "sedan"},
+                  {"type": "car", "at": [2.5, -4.3, 270], "floor": 6, "shape": "hatchback"}]})",
+              c.spawnHeight);
+        play(120.0f);
+        expectParkedWithoutABump();
+        EXPECT_EQ(log.count(c.took), c.ramps);
+        EXPECT_NEAR(gm->vehicle->position().y, c.floor, 0.2f);
+        EXPECT_FALSE(log.contains("Autopilot: no way"));
+    }
 }
 
 // A forklift whose zone is away from the spawn point (driven to, stopped in as the switch is offered)

@@ -28,8 +28,9 @@ class AutopilotCity : public ::testing::Test {
     }
     void TearDown() override { installPrefs(nullptr); }
 
-    // The city, or the city with its levels replaced.
-    void start(int vehicle, int level, const Json& levels = nullptr) {
+    // The city, or the city with its levels replaced; `spawnHeight` lifts the spawn point onto a
+    // floor above the ground.
+    void start(int vehicle, int level, const Json& levels = nullptr, float spawnHeight = 0.0f) {
         prefs().setInt("Vehicle", vehicle);
         prefs().setInt("Level", level);
         const auto path = source.pathOf("Game Play City");
@@ -38,6 +39,8 @@ class AutopilotCity : public ::testing::Test {
         if (!levels.is_null()) doc["sections"]["levels"]["levels"] = levels;
         auto r = buildScene(doc, path.string(), "Game Play City");
         ASSERT_TRUE(r.errors.empty()) << r.message();
+        if (SceneObject* spawn = r.scene->findIncludingInactive("Spawn Point"); spawn && spawnHeight != 0.0f)
+            spawn->setPosition(spawn->position() + glm::vec3(0.0f, spawnHeight, 0.0f));
         r.scene->createObject("Autopilot").AddComponent<Autopilot>();
         engine.setScene(std::move(r.scene));
         gm = GameManager::Instance();

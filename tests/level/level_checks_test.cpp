@@ -93,6 +93,24 @@ TEST(LevelRoom, ASolidInTheBayOrAtTheSpawnIsRefused) {
         {"a bay on the ground under a lift's decks", R"({"bay": [0, 11],
           "obstacles": [{"type": "lift", "at": [0, 0], "heights": [0, 2, 5.5]}]})",
          "T: the bay overlaps the solid \"Lift/Lower Deck\" at [0, 9.3]"},
+        // A car park's storeys are 3 m apart over its middle floor, which the bay stands in; a car
+        // parked on a storey stands at that storey's height.
+        {"a bay on a car park's first storey",
+         R"({"bayHeight": 3, "obstacles": [{"type": "deck", "at": [0, 0]}]})", nullptr},
+        {"a bay between a car park's storeys",
+         R"({"bayHeight": 4.5, "obstacles": [{"type": "deck", "at": [0, 0]}]})",
+         "T: \"bayHeight\" must be the height of a lift's, an elevator's or a car park's deck under the bay"},
+        {"a car parked in the bay on the storey",
+         R"({"bayHeight": 3, "obstacles": [{"type": "deck", "at": [0, 0]},
+          {"type": "car", "at": [0, 0.5], "floor": 3}]})",
+         "T: the bay overlaps the solid \"Parked Car\" at [0, 0.5]"},
+        {"a car parked on the storey over a bay on the ground",
+         R"({"obstacles": [{"type": "deck", "at": [0, 0]},
+          {"type": "car", "at": [0, 0.5], "floor": 3}]})",
+         nullptr},
+        {"a car on a floor no deck has there", R"({"obstacles": [{"type": "deck", "at": [0, 0]},
+          {"type": "car", "at": [30, 0], "floor": 3}]})",
+         "T: obstacles[1]: \"floor\" must be the height of a deck listed before the car, under it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

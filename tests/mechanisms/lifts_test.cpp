@@ -403,7 +403,8 @@ TEST_F(Lifts, ALiftOrElevatorEntryThatCannotWorkIsRefused) {
          "lifts.json: levels: One: obstacles[0]: \"speed\" must be a number from 0.2 to 5"},
         {"a bay in the air",
          level(R"({"type": "elevator", "at": [0, 0], "height": 3})", R"(, "bayHeight": 5)"),
-         "lifts.json: levels: One: \"bayHeight\" must be the height of a lift's or an elevator's deck under "
+         "lifts.json: levels: One: \"bayHeight\" must be the height of a lift's, an elevator's or a car "
+         "park's deck under "
          "the "
          "bay"},
         {"a bay beside the deck",

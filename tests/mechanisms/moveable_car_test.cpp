@@ -7,6 +7,8 @@
 
 #include "app/components.h"
 #include "controls/camera_manager.h"
+#include "controls/vehicle_hits.h"
+#include "level/autopilot.h"
 #include "level/game_manager.h"
 #include "level/level_manager.h"
 #include "mechanisms/moveable_car.h"
@@ -322,6 +324,78 @@ TEST_F(TakeOver, TheForkliftCarriesItsPalletIntoTheDestination) {
     EXPECT_FALSE(panel.activeSelf());
     expectOnlyDriving(player(), other());
     EXPECT_FALSE(gm->ended());
+}
+
+// What is drawn of the mast and the forks is solid: a body thrown at them is stopped at the part
+// in its way, which for the carriage depends on how high the forks are.
+TEST_F(TakeOver, TheMastAndTheCarriageStopWhatRunsIntoThem) {
+    play(2);
+    SceneObject& forklift = level("Forklift");
+    level("Pallet").SetActive(false);  // clear of the forks' front
+    engine.runFrames(200, kFrame);     // the forks are solid
+    Forklifter& f = *forklift.GetComponent<Forklifter>();
+    struct Case {
+        const char* name;
+        bool raised;
+        float across, height;  // where the body is thrown, across the forklift and over the ground
+        float stopsAt;         // the face it stops against, along the forklift from its origin
+    };
+    // At rest the carriage stands 0.1 to 0.7 m up, raised 1.7 to 2.3 m, 0.8 m wide; its face is
+    // 1.25 m ahead of the forklift's origin. The mast's uprights, 0.32 m either side of the middle,
+    // and its bar 2.45 m up face 1.175 m ahead, the chassis 1.0 m.
+    const Case cases[] = {
+        {"at rest, the carriage", false, 0.0f, 0.4f, 1.25f},
+        {"at rest, above the carriage: an upright", false, 0.32f, 1.6f, 1.175f},
+        {"at rest, above the carriage: the bar", false, 0.0f, 2.45f, 1.175f},
+        {"raised, under the carriage: the chassis", true, 0.0f, 0.6f, 1.0f},
+        {"raised, the carriage", true, 0.0f, 2.0f, 1.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.raised && !f.up) {
+            f.up = true;
+            engine.runFrames(60 * 9, kFrame);  // all the way, at 0.2 m/s
+        }
+        SceneObject& ball = engine.scene()->createObject("Ball");
+        ball.setPosition(forklift.transformPoint({c.across, c.height, 1.8f}));
+        ball.setLocalScale(glm::vec3(0.2f));
+        ball.AddComponent<BoxCollider>();
+        Rigidbody& body = ball.AddComponent<Rigidbody>();
+        body.mass = 5.0f;
+        engine.frame(kFrame);
+        // Thrown up a little, so that it is back at its height when it meets the face.
+        const float speed = 3.0f, flight = (1.8f - c.stopsAt - 0.1f) / speed;
+        body.setVelocity(forklift.transformDirection({0.0f, 9.81f * flight * 0.5f, -speed}));
+        // The furthest it gets, whether it bounces back or drops.
+        float nearest = 1e9f;
+        for (int i = 0; i < 30; ++i) {
+            engine.frame(kFrame);
+            nearest = std::min(nearest, forklift.inverseTransformPoint(ball.position()).z);
+        }
+        EXPECT_NEAR(nearest, c.stopsAt + 0.1f, 0.045f);  // less what it sinks in at the touch
+        ball.SetActive(false);
+    }
+}
+
+// A car driven into the front of the forklift is stopped by the carriage and the mast, and bumps.
+TEST_F(TakeOver, ACarRunningIntoTheMastIsStoppedAndHit) {
+    play(2);
+    SceneObject& forklift = level("Forklift");
+    level("Pallet").SetActive(false);
+    engine.runFrames(200, kFrame);
+    SceneObject& car = player().object();
+    car.setPosition(forklift.transformPoint({0.0f, 0.0f, 6.0f}));
+    car.setRotation(forklift.rotation() * glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
+    engine.runFrames(30, kFrame);
+    Vehicle& hits = *car.GetComponent<Vehicle>();
+    ASSERT_EQ(hits.count, 0);
+    driveFor(2.5f);
+    stopAll();
+    const float front = Autopilot::measure(player()).halfLength;
+    const float nose = forklift.inverseTransformPoint(car.transformPoint({0.0f, 0.5f, front})).z;
+    EXPECT_GT(nose, 1.2f);
+    EXPECT_LT(nose, 1.6f);  // it did get there
+    EXPECT_EQ(hits.count, 1);
 }
 
 TEST_F(TakeOver, ALevelDrivenInTheBusCyclesItsCameras) {

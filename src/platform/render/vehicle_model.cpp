@@ -4,6 +4,7 @@
 
 #include "platform/core/scene.h"
 #include "platform/data/reflect.h"
+#include "platform/physics/bodies.h"
 #include "platform/physics/vehicle_controller.h"
 
 namespace ts {
@@ -116,6 +117,13 @@ SceneObject& boxPart(Scene& sc, SceneObject& parent, const char* name, glm::vec3
     if (paint) mesh.materials = {paint};
     return o;
 }
+
+// Solid where it is drawn, and a bump to whatever runs into it, as any solid is.
+SceneObject& solidPart(SceneObject& part) {
+    part.setTag("Hurdle");
+    part.AddComponent<BoxCollider>();
+    return part;
+}
 }  // namespace
 
 void ForkliftModel::Awake() {
@@ -135,12 +143,14 @@ void ForkliftModel::Awake() {
                         {0.07f, postH, 0.07f}, trimMaterial);
         boxPart(sc, model, "Guard Roof", {0, h - 0.03f, (front + back) * 0.5f}, {w, 0.06f, l - 0.8f},
                 trimMaterial);
-        // The mast's two uprights and their cross bar, just ahead of the body.
+        // The mast's two uprights and their cross bar, just ahead of the body's box; shapes of the
+        // forklift's body.
         const float mastZ = front + 0.08f;
         for (float x : {-0.32f, 0.32f})
-            boxPart(sc, model, "Mast", {x, 0.1f + mastHeight * 0.5f, mastZ}, {0.09f, mastHeight, 0.09f},
-                    forkMaterial);
-        boxPart(sc, model, "Mast Bar", {0, mastHeight + 0.05f, mastZ}, {0.73f, 0.09f, 0.09f}, forkMaterial);
+            solidPart(boxPart(sc, model, "Mast", {x, 0.1f + mastHeight * 0.5f, mastZ},
+                              {0.09f, mastHeight, 0.09f}, forkMaterial));
+        solidPart(boxPart(sc, model, "Mast Bar", {0, mastHeight + 0.05f, mastZ}, {0.73f, 0.09f, 0.09f},
+                          forkMaterial));
         for (WheelCollider* w2 : object().GetComponentsInChildren<WheelCollider>(true)) {
             if (w2->model) continue;
             auto& tyre = sc.createObject("Tyre", &w2->object()).AddComponent<MeshRenderer>();
@@ -152,12 +162,15 @@ void ForkliftModel::Awake() {
     }
     // The forks, in the lifter's space: the carriage against the mast, the tines reaching forward
     // 0.7 m above the lifter, which sits that far below the ground's height at its lowest but one.
+    // Their colliders are the Forklifter's to give, a few seconds into the level; touched, they
+    // bump as the mast does.
     SceneObject* forks = lifter.get();
     if (!forks || !forks->children().empty()) return;
-    boxPart(sc, *forks, "Carriage", {0, 1.0f, 0}, {0.8f, 0.6f, 0.06f}, forkMaterial);
+    boxPart(sc, *forks, "Carriage", {0, 1.0f, 0}, {0.8f, 0.6f, 0.06f}, forkMaterial).setTag("Hurdle");
     for (float x : {-0.25f, 0.25f})
         boxPart(sc, *forks, "Tine", {x, 0.7f, 0.03f + forkLength * 0.5f}, {0.12f, 0.05f, forkLength},
-                forkMaterial);
+                forkMaterial)
+            .setTag("Hurdle");
 }
 
 void registerVehicleModelComponents() {
