@@ -9,6 +9,10 @@
 
 #include "platform/core/threads.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace ts {
 namespace {
 
@@ -451,7 +455,15 @@ ClipPtr builtinClip(std::string_view name) {
 
 BuiltinClipPreload::BuiltinClipPreload() {
     if constexpr (kThreadsAvailable)
-        worker_ = std::thread(preloadBuiltinClips);
+        worker_ = std::thread([] {
+            preloadBuiltinClips();
+#ifdef __GLIBC__
+            // The synthesis works in doubles at several times the clips' size, and what a thread
+            // frees stays in its own arena (the window raises the trim threshold): 9 MB resident
+            // for the rest of the run unless handed back.
+            malloc_trim(0);
+#endif
+        });
     else
         preloadBuiltinClips();
 }

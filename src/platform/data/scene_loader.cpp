@@ -1,6 +1,7 @@
 #include "platform/data/scene_loader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -376,11 +377,27 @@ namespace {
 // Expanding is pure and, for a play scene with its dressed levels, most of the cost of loading it.
 // A scene loaded again (a level restarted, the next level, a test's next case) takes the last
 // expansion of the same file when its text, the templates and the section expanders are as they
-// were; only successful expansions are kept, and only the latest one.
+// were; only successful expansions are kept, and only the latest one. It is kept packed: as a tree
+// the city's is megabytes of small allocations held for the whole run, packed 0.26 MB; unpacking
+// it costs a load a few milliseconds more than handing the tree over did.
 struct Expansion {
     Json objects;
     std::vector<std::pair<std::string, Json>> materials;
 };
+
+std::vector<std::uint8_t> packExpansion(const Expansion& e) {
+    Json materials = Json::array();
+    for (const auto& [name, def] : e.materials) materials.push_back(Json::array({name, def}));
+    return Json::to_msgpack(Json{{"objects", e.objects}, {"materials", std::move(materials)}});
+}
+
+std::shared_ptr<const Expansion> unpackExpansion(const std::vector<std::uint8_t>& packed) {
+    Json all = Json::from_msgpack(packed);
+    auto e = std::make_shared<Expansion>();
+    e->objects = std::move(all["objects"]);
+    for (Json& m : all["materials"]) e->materials.emplace_back(m[0].get<std::string>(), std::move(m[1]));
+    return e;
+}
 
 std::string expansionKey(const Json& doc, const std::string& file, const std::filesystem::path& templates) {
     std::string key = file + '\n' + templates.string() + '\n' + std::to_string(g_sectionGeneration) + '\n';
@@ -399,7 +416,7 @@ std::string expansionKey(const Json& doc, const std::string& file, const std::fi
 
 std::mutex g_expansionMutex;
 std::string g_expansionKey;
-std::shared_ptr<const Expansion> g_expansion;
+std::vector<std::uint8_t> g_expansion;  // packed; empty when none is kept
 
 class StagedSceneBuild {
   public:
@@ -415,7 +432,7 @@ class StagedSceneBuild {
         const std::string key = cacheable ? expansionKey(doc, file_, templates_) : std::string();
         if (cacheable) {
             std::lock_guard lock(g_expansionMutex);
-            if (g_expansion && g_expansionKey == key) expansion_ = g_expansion;
+            if (!g_expansion.empty() && g_expansionKey == key) expansion_ = unpackExpansion(g_expansion);
         }
         if (!expansion_) {
             auto made = std::make_shared<Expansion>();
@@ -423,9 +440,10 @@ class StagedSceneBuild {
             if (!result_.errors.empty()) return false;
             expansion_ = made;
             if (cacheable) {
+                std::vector<std::uint8_t> packed = packExpansion(*made);
                 std::lock_guard lock(g_expansionMutex);
                 g_expansionKey = key;
-                g_expansion = expansion_;
+                g_expansion = std::move(packed);
             }
         }
         scene_ = std::make_unique<Scene>(name_);
@@ -456,11 +474,13 @@ class StagedSceneBuild {
         for (auto& e : b.ctx.errors) result_.errors.push_back(e);
         if (!result_.errors.empty()) {
             b_.reset();
+            expansion_.reset();
             scene_.reset();  // the half-built scene is dropped here; none of it ever ran
             return;
         }
         b.ctx.commit();
         b_.reset();
+        expansion_.reset();  // the build may be kept long after; the objects are all read
         result_.scene = std::move(scene_);
     }
     // Share of the objects built so far, 0..1.

@@ -328,7 +328,7 @@ struct Renderer::Impl {
                     need(litLamps[i][j], false, "", "", "", log);
                 if (j != detail) need(sky[i][j], false, "", "", "", log);
             }
-        return skyProgram(0, detail, log).id != 0 && built;
+        return skyProgram(int(SkyKind::Day), detail, log).id != 0 && built;
     }
 
     Program& skyProgram(int kind, int detail, std::string* log) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 
 #include "platform/core/log.h"
 
@@ -20,12 +19,20 @@ struct Font::Info {
 Font::~Font() = default;
 
 std::shared_ptr<Font> Font::load(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         logLine("Font not found: " + path.string());
         return nullptr;
     }
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Sized up front: the file is kept for as long as the font lives, and a vector grown by
+    // doubling would hold up to twice it.
+    const std::streamoff size = in.tellg();
+    std::vector<unsigned char> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        logLine("Font not readable: " + path.string());
+        return nullptr;
+    }
     auto font = fromMemory(std::move(bytes), path.filename().string());
     if (!font) logLine("Font not readable: " + path.string());
     return font;

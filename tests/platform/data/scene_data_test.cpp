@@ -251,6 +251,63 @@ TEST_F(SceneDataTest, ARefusedFileLeavesTheSharedMaterialsAsTheyWere) {
     EXPECT_EQ(material("Probe Paint")->color, Color(0, 0, 1, 1));
 }
 
+// The second load is built from the kept expansion, which must give back every value as read.
+TEST_F(SceneDataTest, ASceneLoadedAgainIsBuiltAsTheFirstTime) {
+    const Json doc = Json::parse(R"({"materials": {"Kept Paint": {"color": [0.1, 0.2, 0.3, 1],
+        "mainTexture": "asphalt.png"}},
+      "objects": [{"name": "A", "position": [0.1, -2, 1e-7], "rotation": [0, 33.3, 0],
+        "components": [{"type": "Sample", "count": -7, "speed": 0.1, "label": "Crème ✓", "list": [3, -1, 0],
+                        "other": "b"}]},
+        {"name": "B", "id": "b", "active": false, "children": [{"name": "C", "scale": 0.25}]}]})");
+    struct Seen {
+        glm::vec3 position, forward, scale;
+        int count;
+        float speed;
+        std::string label;
+        std::vector<int> list;
+        bool otherIsB;
+        Color paint;
+        std::string texture;
+    };
+    const auto load = [&] {
+        auto r = buildScene(doc, "again.json", "Again");
+        EXPECT_TRUE(r.errors.empty()) << r.message();
+        Engine engine;
+        Scene& s = engine.setScene(std::move(r.scene));
+        const auto* c = s.find("A")->GetComponent<Sample>();
+        const SceneObject* child = s.findIncludingInactive("C");
+        EXPECT_NE(child, nullptr);
+        return Seen{s.find("A")->localPosition(),
+                    s.find("A")->forward(),
+                    child ? child->localScale() : glm::vec3(0),
+                    c->count,
+                    c->speed,
+                    c->label,
+                    c->list,
+                    c->other.get() == s.findIncludingInactive("B"),
+                    material("Kept Paint")->color,
+                    material("Kept Paint")->mainTexture};
+    };
+    const Seen first = load();
+    material("Kept Paint")->color = Color(1, 0, 1, 1);  // the kept expansion must define it again
+    material("Kept Paint")->mainTexture.clear();
+    const Seen again = load();
+    EXPECT_EQ(first.count, -7);
+    EXPECT_EQ(first.label, "Crème ✓");
+    for (const Seen* seen : {&first, &again}) {
+        EXPECT_EQ(seen->position, glm::vec3(0.1f, -2.0f, 1e-7f));
+        EXPECT_EQ(seen->forward, first.forward);
+        EXPECT_EQ(seen->scale, glm::vec3(0.25f));
+        EXPECT_EQ(seen->count, -7);
+        EXPECT_EQ(seen->speed, 0.1f);
+        EXPECT_EQ(seen->label, "Crème ✓");
+        EXPECT_EQ(seen->list, (std::vector<int>{3, -1, 0}));
+        EXPECT_TRUE(seen->otherIsB);
+        EXPECT_EQ(seen->paint, Color(0.1f, 0.2f, 0.3f, 1.0f));
+        EXPECT_EQ(seen->texture, "asphalt.png");
+    }
+}
+
 TEST(SceneDataRegistry, EveryEnumerationFieldHasItsNames) {
     registerAllComponents();
     auto& reg = ComponentRegistry::global();
