@@ -42,15 +42,6 @@ fuzz() {
   echo "fuzz: $target ran ${seconds}s without findings"
 }
 
-fuzz progress_nrbf_fuzz build/fuzz/tests/progress/progress_nrbf_fuzz tests/progress/fuzz_corpus \
-  "${FUZZ_SECONDS:-30}" -timeout=10 -max_len=65536
-fuzz progress_replay_fuzz build/fuzz/tests/progress/progress_replay_fuzz tests/progress/replay_corpus \
-  "${FUZZ_REPLAY_SECONDS:-20}" -timeout=10 -max_len=65536
-# The largest scenes the loader accepts (up to 200000 objects from a few lines of templates) take
-# 7 s or more to build under ASan, so only a longer stall counts as a timeout here.
-fuzz data_scene_fuzz build/fuzz/tests/platform/data/data_scene_fuzz tests/platform/data/fuzz_corpus \
-  "${FUZZ_SCENE_SECONDS:-30}" -timeout=30 -max_len=8192 -dict=tests/platform/data/scene_fuzz.dict
-
 # The same clang build loads and plays every shipped scene headless (which lays out every level),
 # and wins the first level of each play scene with the autopilot: what one compiler accepts the
 # other must run too.
@@ -75,9 +66,35 @@ play() {  # play SCENE MODE SECONDS [options...]
     failed=1
   fi
 }
-while IFS= read -r scene; do play "$scene" CityMode 5; done < <("$game" --list-scenes)
-play "Game Play City" CityMode 120 --autopilot
-play "Game Play village" Villagemode 120 --autopilot
-play "Game Play Town" Twonmode 120 --autopilot
+# Two lanes of work, each one thing at a time, so on two cores every fuzzer still has a core to
+# itself for its whole time; on one core they run one after the other.
+lane_a() {
+  fuzz progress_nrbf_fuzz build/fuzz/tests/progress/progress_nrbf_fuzz tests/progress/fuzz_corpus \
+    "${FUZZ_SECONDS:-30}" -timeout=10 -max_len=65536
+  fuzz progress_replay_fuzz build/fuzz/tests/progress/progress_replay_fuzz tests/progress/replay_corpus \
+    "${FUZZ_REPLAY_SECONDS:-20}" -timeout=10 -max_len=65536
+  play "Game Play City" CityMode 120 --autopilot
+  play "Game Play village" Villagemode 120 --autopilot
+  play "Game Play Town" Twonmode 120 --autopilot
+}
+lane_b() {
+  # The largest scenes the loader accepts (up to 200000 objects from a few lines of templates) take
+  # 7 s or more to build under ASan, so only a longer stall counts as a timeout here.
+  fuzz data_scene_fuzz build/fuzz/tests/platform/data/data_scene_fuzz tests/platform/data/fuzz_corpus \
+    "${FUZZ_SCENE_SECONDS:-30}" -timeout=30 -max_len=8192 -dict=tests/platform/data/scene_fuzz.dict
+  while IFS= read -r scene; do play "$scene" CityMode 5; done < <("$game" --list-scenes)
+}
+if [ "$(nproc)" -ge 2 ]; then
+  (lane_a; exit "$failed") >"$work/lane_a.log" 2>&1 &
+  a=$!
+  (lane_b; exit "$failed") >"$work/lane_b.log" 2>&1 &
+  b=$!
+  wait "$a" || failed=1
+  wait "$b" || failed=1
+  cat "$work/lane_a.log" "$work/lane_b.log"
+else
+  lane_a
+  lane_b
+fi
 [ "$failed" -eq 0 ] && echo "clang play: every shipped scene played, each mode's first level won and replayed"
 exit "$failed"
