@@ -82,6 +82,7 @@ void GameManager::Awake() {
 
 void GameManager::SetLevelValues(LevelManager& level) {
     time = level.levelTotalTime;
+    showTime();  // the start panel shows this level's time, not the template's
     if (SceneObject* spawn = level.spawnPoint.get())
         vehicle->setPositionAndRotation(spawn->position(), spawn->rotation());
 }
@@ -186,10 +187,12 @@ void GameManager::resultsKeys() {
 void GameManager::TimeCounter() {
     if (gamePause) return;
     time = std::max(0.0f, time - ts::time().deltaTime);
-    if (UIManager* ui = uiManager.get(); ui && ui->TimeText) {
-        const int whole = static_cast<int>(time);
-        ui->TimeText->text = minutesSeconds(whole);  // "1:05", never the ambiguous "1:5"
-    }
+    showTime();
+}
+
+void GameManager::showTime() {
+    if (UIManager* ui = uiManager.get(); ui && ui->TimeText)
+        ui->TimeText->text = minutesSeconds(static_cast<int>(time));  // "1:05", never the ambiguous "1:5"
 }
 
 void GameManager::CheckLevelConditions() {

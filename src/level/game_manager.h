@@ -100,6 +100,7 @@ class GameManager : public Component {
     void CheckLevelConditions();
     void EndLevel(int status);
     void TimeCounter();
+    void showTime();  // the remaining time on the HUD clock
     // Escape or the pad's Start pauses and resumes while driving; a pad pulled out pauses.
     void playerKeys();
     void resultsKeys();

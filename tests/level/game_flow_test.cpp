@@ -230,6 +230,14 @@ TEST_F(City, EachLevelShowsItsTaskCardFromOneToFiveSeconds) {
     EXPECT_NE(gm->levelManager->object().GetComponentInChildren<Parking>()->GetComponent<Task>(), nullptr);
 }
 
+TEST_F(City, TheClockShowsTheLevelsOwnTimeBeforeItStarts) {
+    prefs().setInt("Level", 2);  // 110 s, where the clock's template reads 2:00
+    start();
+    runThrough(0.5f);
+    ASSERT_FALSE(gm->clockRunning());
+    EXPECT_EQ(gm->uiManager->TimeText->text, "1:50");
+}
+
 TEST_F(City, RunningOutOfTimeEndsTheLevelAsTimeUp) {
     prefs().setInt("Cash", 40);
     start();
