@@ -111,6 +111,8 @@ struct Dresser {
             a += w + pick.between(gap.x, gap.y);
         }
     }
+    // Callers draw `depth` before `floors`, each into a named local: as two arguments of one call
+    // their order would be the compiler's, and a level would be dressed differently by each.
     Json building(const char* style, int floors, float depth) {
         return {
             {"type", "building"}, {"style", style}, {"floors", floors}, {"size", Json::array({0.0f, depth})}};
@@ -142,8 +144,9 @@ void street(Dresser& d) {
         d.row(s, 11.0f, {12.0f, 18.0f}, {0.0f, 1.5f}, [&] {
             static const char* kinds[] = {"shop", "shop", "block", "office"};
             const char* k = d.pick.of(kinds);
-            return d.building(k, std::string(k) == "office" ? 4 + d.pick.below(4) : 2 + d.pick.below(3),
-                              d.pick.between(9.0f, 12.0f));
+            const float depth = d.pick.between(9.0f, 12.0f);
+            const int floors = std::string(k) == "office" ? 4 + d.pick.below(4) : 2 + d.pick.below(3);
+            return d.building(k, floors, depth);
         });
     }
     // A crossing at the middle of the near side, and stop lines where it meets the road.
@@ -171,8 +174,11 @@ void carPark(Dresser& d) {
         d.every(s, 10.5f, 11.0f, [&](glm::vec2 p, float, int i) {
             if (i % 2) d.add(d.tree(p, "conifer", d.pick.between(6.0f, 8.0f)));
         });
-        d.row(s, 14.0f, {12.0f, 20.0f}, {2.0f, 6.0f},
-              [&] { return d.building("office", 3 + d.pick.below(5), d.pick.between(10.0f, 14.0f)); });
+        d.row(s, 14.0f, {12.0f, 20.0f}, {2.0f, 6.0f}, [&] {
+            const float depth = d.pick.between(10.0f, 14.0f);
+            const int floors = 3 + d.pick.below(5);
+            return d.building("office", floors, depth);
+        });
     }
 }
 
@@ -194,9 +200,10 @@ void lane(Dresser& d) {
         fence["style"] = s % 2 ? "picket" : "rail";
         d.add(fence);
         d.row(s, 7.0f, {7.0f, 12.0f}, {4.0f, 10.0f}, [&] {
-            const bool barn = d.pick.below(3) == 0;
-            return barn ? d.building("barn", 2, d.pick.between(10.0f, 14.0f))
-                        : d.building("cottage", 1 + d.pick.below(2), d.pick.between(6.0f, 8.0f));
+            if (d.pick.below(3) == 0) return d.building("barn", 2, d.pick.between(10.0f, 14.0f));
+            const float depth = d.pick.between(6.0f, 8.0f);
+            const int floors = 1 + d.pick.below(2);
+            return d.building("cottage", floors, depth);
         });
     }
 }
@@ -210,8 +217,10 @@ void square(Dresser& d) {
             if (i % 2 == 0) d.add(d.tree(p, "round", d.pick.between(5.0f, 6.5f)));
         });
         d.row(s, 6.5f, {10.0f, 14.0f}, {0.0f, 0.8f}, [&] {
-            return d.pick.below(2) ? d.building("shop", 2 + d.pick.below(2), d.pick.between(9.0f, 11.0f))
-                                   : d.building("house", 2 + d.pick.below(2), d.pick.between(8.0f, 10.0f));
+            const bool shop = d.pick.below(2) != 0;
+            const float depth = shop ? d.pick.between(9.0f, 11.0f) : d.pick.between(8.0f, 10.0f);
+            const int floors = 2 + d.pick.below(2);
+            return d.building(shop ? "shop" : "house", floors, depth);
         });
     }
 }
@@ -228,8 +237,11 @@ void yard(Dresser& d) {
         });
         // Behind the fence, their arms over it: nothing reaches into the yard.
         d.every(s, 3.0f, 20.0f, [&](glm::vec2 p, float h, int) { d.add(d.lamp(p, h, 8.0f)); });
-        d.row(s, 5.0f, {16.0f, 26.0f}, {3.0f, 8.0f},
-              [&] { return d.building("warehouse", 1 + d.pick.below(3), d.pick.between(14.0f, 20.0f)); });
+        d.row(s, 5.0f, {16.0f, 26.0f}, {3.0f, 8.0f}, [&] {
+            const float depth = d.pick.between(14.0f, 20.0f);
+            const int floors = 1 + d.pick.below(3);
+            return d.building("warehouse", floors, depth);
+        });
     }
 }
 

@@ -15,6 +15,7 @@
 #include "app/components.h"
 #include "level/game_manager.h"
 #include "level/level_manager.h"
+#include "level/world_dress.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -64,6 +65,22 @@ void addTree(Digest& d, const SceneObject& o) {
     if (q.w < 0.0f) q = -q;  // q and -q are the same turn
     for (float v : {p.x, p.y, p.z, q.w, q.x, q.y, q.z}) d.number(v);
     for (const SceneObject* c : o.children()) addTree(d, *c);
+}
+
+void addJson(Digest& d, const Json& j) {
+    if (j.is_object()) {
+        for (const auto& [key, v] : j.items()) {
+            d.text(key);
+            addJson(d, v);
+        }
+    } else if (j.is_array()) {
+        d.text("[" + std::to_string(j.size()));
+        for (const Json& v : j) addJson(d, v);
+    } else if (j.is_number()) {
+        d.number(j.get<float>());
+    } else {
+        d.text(j.dump());
+    }
 }
 
 std::string readFixture(const char* name) {
@@ -165,6 +182,34 @@ TEST(Determinism, AScriptedCityLevelEndsInTheRecordedState) {
     // A readable failure ahead of the digest one: the script ends with the car parked.
     EXPECT_EQ(std::count(run.log.begin(), run.log.end(), "Level 2 ended: Complete"), 1);
     EXPECT_EQ(hex(run.digest), hex(kRecordedDigest));
+}
+
+// Each dressing kind laid out for one fixed level, so a layout that hangs on the compiler (two draws
+// from the level's picks in one call) fails here for the kinds the scripted run never dresses.
+TEST(Determinism, EachDressingKindLaysOutTheRecordedPieces) {
+    struct Case {
+        const char* kind;
+        uint64_t recorded;
+    };
+    const Case cases[] = {
+        {"street", 0x5522154467d5328bull}, {"car park", 0x3c0215229ace925bull},
+        {"lane", 0xbcc08e2f62309cb4ull},   {"square", 0x90dca09d1eaf3498ull},
+        {"yard", 0x5c4ce85896f93cc3ull},
+    };
+    const level::DressArea area{{-14.0f, -22.0f}, {18.0f, 26.0f}};
+    for (const Case& c : cases) {
+        const Json pieces = level::dressPieces(c.kind, "level-7", area);
+        Digest d;
+        addJson(d, pieces);
+        if (std::getenv("TS_PRINT_DIGEST"))
+            std::printf("%s dressing digest: %s\n", c.kind, hex(d.value()).c_str());
+        // Buildings are what draw twice from the picks; a kind without them would record little.
+        EXPECT_GT(std::count_if(pieces.begin(), pieces.end(),
+                                [](const Json& p) { return p.value("type", std::string()) == "building"; }),
+                  2)
+            << c.kind;
+        EXPECT_EQ(hex(d.value()), hex(c.recorded)) << c.kind;
+    }
 }
 
 }  // namespace
