@@ -4,14 +4,17 @@
 # default 30), seeded so a run can be repeated (FUZZ_SEED picks another sequence). Exits non-zero
 # when a fuzzer finds a crash, a sanitizer report, a leak, a timeout, running out of memory or a
 # broken round trip (the replay fuzzer's reader skips the checksum, which it cannot forge); the
-# reproducers are kept in build/fuzz/artifacts/<target>/. Replay one with
-# `build/fuzz/.../<target> FILE` (for the scene fuzzer, SCENE_FUZZ_VERBOSE=1 also prints what
+# reproducers are kept in <build>/artifacts/<target>/. Replay one with
+# `<build>/.../<target> FILE` (for the scene fuzzer, SCENE_FUZZ_VERBOSE=1 also prints what
 # loading said). Then the same clang build plays every
 # shipped scene headless and wins the first level of each play scene with the autopilot.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target progress_nrbf_fuzz progress_replay_fuzz data_scene_fuzz tightspot
+# FUZZ_BUILD names a clang build made with TS_FUZZ and the sanitizers (the test command's own); without
+# it the fuzz preset is built.
+build="${FUZZ_BUILD:-build/fuzz}"
+if [ -z "${FUZZ_BUILD:-}" ]; then cmake --preset fuzz >/dev/null; fi
+cmake --build "$build" --target progress_nrbf_fuzz progress_replay_fuzz data_scene_fuzz tightspot
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
@@ -29,7 +32,7 @@ fuzz() {
     -artifact_prefix="$dir/artifacts/" -print_final_stats=1 "$@" 2>"$dir/log" || status=$?
   if [ "$status" -ne 0 ] || [ -n "$(ls -A "$dir/artifacts")" ]; then
     tail -n 80 "$dir/log" >&2
-    local keep="build/fuzz/artifacts/$target"
+    local keep="$build/artifacts/$target"
     mkdir -p "$keep"
     cp "$dir/artifacts/"* "$keep/" 2>/dev/null || true
     cp "$dir/log" "$keep/fuzz.log"
@@ -45,7 +48,7 @@ fuzz() {
 # The same clang build loads and plays every shipped scene headless (which lays out every level),
 # and wins the first level of each play scene with the autopilot: what one compiler accepts the
 # other must run too.
-game=build/fuzz/src/app/tightspot
+game="$build/src/app/tightspot"
 play() {  # play SCENE MODE SECONDS [options...]
   local scene="$1" mode="$2" seconds="$3" dir
   shift 3
@@ -69,9 +72,9 @@ play() {  # play SCENE MODE SECONDS [options...]
 # Two lanes of work, each one thing at a time, so on two cores every fuzzer still has a core to
 # itself for its whole time; on one core they run one after the other.
 lane_a() {
-  fuzz progress_nrbf_fuzz build/fuzz/tests/progress/progress_nrbf_fuzz tests/progress/fuzz_corpus \
+  fuzz progress_nrbf_fuzz "$build/tests/progress/progress_nrbf_fuzz" tests/progress/fuzz_corpus \
     "${FUZZ_SECONDS:-30}" -timeout=10 -max_len=65536
-  fuzz progress_replay_fuzz build/fuzz/tests/progress/progress_replay_fuzz tests/progress/replay_corpus \
+  fuzz progress_replay_fuzz "$build/tests/progress/progress_replay_fuzz" tests/progress/replay_corpus \
     "${FUZZ_REPLAY_SECONDS:-20}" -timeout=10 -max_len=65536
   play "Game Play City" CityMode 120 --autopilot
   play "Game Play village" Villagemode 120 --autopilot
@@ -80,7 +83,7 @@ lane_a() {
 lane_b() {
   # The largest scenes the loader accepts (up to 200000 objects from a few lines of templates) take
   # 7 s or more to build under ASan, so only a longer stall counts as a timeout here.
-  fuzz data_scene_fuzz build/fuzz/tests/platform/data/data_scene_fuzz tests/platform/data/fuzz_corpus \
+  fuzz data_scene_fuzz "$build/tests/platform/data/data_scene_fuzz" tests/platform/data/fuzz_corpus \
     "${FUZZ_SCENE_SECONDS:-30}" -timeout=30 -max_len=8192 -dict=tests/platform/data/scene_fuzz.dict
   while IFS= read -r scene; do play "$scene" CityMode 5; done < <("$game" --list-scenes)
 }
