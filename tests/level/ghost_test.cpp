@@ -112,10 +112,6 @@ TEST(GhostStore, TheGhostGoesBesideTheBestRunAndOnlyThere) {
 
 // ---- in a level --------------------------------------------------------------------------------
 
-std::string fixture(const std::string& name) {
-    return test::levelTestFile(name);
-}
-
 struct GhostLevel : test::RunFolderTest {
     void freshPrefs() {
         installPrefs(PreferenceStore::openInMemory());
@@ -136,10 +132,7 @@ struct GhostLevel : test::RunFolderTest {
         auto built = loadSceneFile(source.pathOf("Game Play City"), "Game Play City");
         ASSERT_TRUE(built.errors.empty()) << built.message();
         engine.setScene(std::move(built.scene));
-        std::string why;
-        auto script = parseInputScript(fixture("city_level2_drive.txt"), &why);
-        ASSERT_TRUE(script) << why;
-        InputScriptPlayer player(std::move(*script));
+        InputScriptPlayer player = test::cityLevel2Drive();
         for (int i = 0; i < 60 * 40 && recorder.recording(); ++i) {
             player.feed(engine);
             engine.frame(kFrame);

@@ -108,10 +108,6 @@ TEST(RunTrack, AContactWithAHugeMeshKeepsItsSimpleShapesOnly) {
 
 // ---- the viewer in a level ---------------------------------------------------------------------
 
-std::string fixture(const std::string& name) {
-    return test::levelTestFile(name);
-}
-
 struct InstantReplayLevel : test::RunFolderTest {
     void freshPrefs() {
         installPrefs(PreferenceStore::openInMemory());
@@ -133,10 +129,7 @@ struct InstantReplayLevel : test::RunFolderTest {
         Replay out;
         ReplayRecorder recorder(engine, [&](const Replay& r) { out = r; });
         engine.setScene(city());
-        std::string why;
-        auto script = parseInputScript(fixture("city_level2_drive.txt"), &why);
-        EXPECT_TRUE(script) << why;
-        InputScriptPlayer player(std::move(*script));
+        InputScriptPlayer player = test::cityLevel2Drive();
         for (int i = 0; i < 60 * 40 && recorder.recording(); ++i) {
             player.feed(engine);
             engine.frame(kFrame);

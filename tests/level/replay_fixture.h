@@ -10,6 +10,7 @@
 #include "../progress/temp_dir.h"
 #include "app/components.h"
 #include "platform/core/paths.h"
+#include "platform/input/input_script.h"
 #include "platform/prefs/prefs.h"
 
 namespace ts::test {
@@ -32,6 +33,14 @@ inline std::string levelTestFile(const std::string& name) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// City level 2 from its drive script (it bumps a parked car on the way and parks), ready to feed.
+inline InputScriptPlayer cityLevel2Drive() {
+    std::string why;
+    auto script = parseInputScript(levelTestFile("city_level2_drive.txt"), &why);
+    EXPECT_TRUE(script) << why;
+    return InputScriptPlayer(script ? std::move(*script) : InputScript{});
 }
 
 }  // namespace ts::test

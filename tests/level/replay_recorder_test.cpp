@@ -111,12 +111,9 @@ struct ReplayTest : test::RunFolderTest {
     JsonSceneSource source{gameDataFolder() / "scenes"};
 };
 
-std::string fixture(const std::string& name) {
-    return test::levelTestFile(name);
-}
-
 TEST_F(ReplayTest, AKeyboardRunOnAnUnevenClockPlaysBackBitForBit) {
-    const Recorded run = record("Game Play City", "CityMode", 2, -2, fixture("city_level2_drive.txt"));
+    const Recorded run =
+        record("Game Play City", "CityMode", 2, -2, test::levelTestFile("city_level2_drive.txt"));
     ASSERT_EQ(run.runs, 1);
     EXPECT_EQ(run.replay.result, RunResult::Complete);
     EXPECT_FALSE(run.replay.autopilotFrame);
@@ -174,10 +171,7 @@ TEST_F(ReplayTest, AnAdvertHoldingTheGameAndTakingItsInputPlaysBackTheSame) {
         auto built = loadSceneFile(source.pathOf("Game Play City"), "Game Play City");
         ASSERT_TRUE(built.errors.empty()) << built.message();
         engine.setScene(std::move(built.scene));
-        std::string why;
-        auto script = parseInputScript(fixture("city_level2_drive.txt"), &why);
-        ASSERT_TRUE(script) << why;
-        InputScriptPlayer player(std::move(*script));
+        InputScriptPlayer player = test::cityLevel2Drive();
         GameManager* gm = GameManager::Instance();
         glm::vec3 heldAt{0.0f};
         for (int i = 0; i < 130 * 60 && run.runs == 0; ++i) {
