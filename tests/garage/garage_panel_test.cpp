@@ -138,16 +138,8 @@ class GaragePanelTest : public GarageTest {
 
     void SetUp() override {
         GarageTest::SetUp();
-        for (auto [slot, file] : {std::pair{&regular_, "DejaVuSans.ttf"}, {&bold_, "DejaVuSans-Bold.ttf"}}) {
-            for (const auto& dir :
-                 {gameDataFolder() / "fonts", std::filesystem::path("/usr/share/fonts/truetype/dejavu")}) {
-                std::error_code ec;
-                if (std::filesystem::exists(dir / file, ec)) {
-                    *slot = Font::load(dir / file);
-                    break;
-                }
-            }
-        }
+        regular_ = Font::load(uiFontPath(false));
+        bold_ = Font::load(uiFontPath(true));
     }
 
     glm::vec2 screen_{1280, 720};

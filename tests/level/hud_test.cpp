@@ -238,12 +238,7 @@ TEST_F(Hud, NoControlCoversTheNumbersOrTheCarInEitherWindowShape) {
 // A label that breaks onto a second line reads as two buttons; the pause dialogue's longest labels
 // must fit their buttons in one line in either window shape.
 TEST_F(Hud, EveryLabelOfThePauseDialogueFitsItsButtonOnOneLine) {
-    std::shared_ptr<Font> regular, bold;
-    for (auto [slot, file] : {std::pair{&regular, "DejaVuSans.ttf"}, {&bold, "DejaVuSans-Bold.ttf"}})
-        for (const auto& dir :
-             {gameDataFolder() / "fonts", std::filesystem::path("/usr/share/fonts/truetype/dejavu")})
-            if (std::error_code ec; !*slot && std::filesystem::exists(dir / file, ec))
-                *slot = Font::load(dir / file);
+    const std::shared_ptr<Font> regular = Font::load(uiFontPath(false)), bold = Font::load(uiFontPath(true));
     ASSERT_TRUE(regular && bold) << "no DejaVu fonts to measure with";
     for (const glm::vec2 screen : {kLandscape, kPortrait}) {
         SCOPED_TRACE(screen.x);

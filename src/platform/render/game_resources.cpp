@@ -4,6 +4,7 @@
 
 #include "platform/core/paths.h"
 #include "platform/render/pictures.h"
+#include "platform/ui/font.h"
 
 namespace ts::gfx {
 
@@ -16,7 +17,8 @@ TextureId GameResources::texture(const std::string& name) {
     std::error_code ec;
     if (safe && !std::filesystem::exists(file, ec))
         if (const auto picture = builtInPicture(name))
-            id = r_.createTexture(picture->width, picture->height, picture->rgba.data(), true, picture->tiles);
+            id =
+                r_.createTexture(picture->width, picture->height, picture->rgba.data(), true, picture->tiles);
     if (!id) id = r_.loadTexture(file);
     textures_.emplace(name, id);
     return id;
@@ -29,14 +31,7 @@ TextureId GameResources::viewTarget(int index) {
 
 FontId GameResources::font(bool bold) {
     FontId& id = bold ? bold_ : regular_;
-    if (!id) {
-        const char* file = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
-        const std::filesystem::path shipped = gameDataFolder() / "fonts" / file;
-        std::error_code ec;
-        id = r_.loadFont(std::filesystem::exists(shipped, ec)
-                             ? shipped
-                             : std::filesystem::path("/usr/share/fonts/truetype/dejavu") / file);
-    }
+    if (!id) id = r_.loadFont(uiFontPath(bold));
     return id;
 }
 

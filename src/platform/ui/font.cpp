@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/core/log.h"
+#include "platform/core/paths.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC  // private copy: other modules may carry their own
@@ -17,6 +18,15 @@ struct Font::Info {
 };
 
 Font::~Font() = default;
+
+std::filesystem::path uiFontPath(bool bold) {
+    const char* file = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+    const std::filesystem::path shipped = gameDataFolder() / "fonts" / file;
+    std::error_code ec;
+    return std::filesystem::exists(shipped, ec)
+               ? shipped
+               : std::filesystem::path("/usr/share/fonts/truetype/dejavu") / file;
+}
 
 std::shared_ptr<Font> Font::load(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);

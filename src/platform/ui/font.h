@@ -31,6 +31,10 @@ class Font {
     std::string name_;
 };
 
+// The UI's face, regular or bold: the copy in the game's data folder when there is one, else the
+// system's DejaVu.
+std::filesystem::path uiFontPath(bool bold);
+
 struct Glyph {
     // Quad relative to the pen on the baseline, in pixels (y down), and its atlas cell in pixels.
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
