@@ -935,10 +935,14 @@ void Renderer::uploadInstances(const Frame& f) {
     };
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
-    std::vector<Planes> views{planesOf(f.viewProj)};
+    // Every camera of the frame, the main one first: what it may see, and below where its shadow
+    // lookups fall.
+    std::vector<glm::mat4> cameras{f.viewProj};
     for (const CameraView& v : list.views)
         if (v.width > 0 && v.height > 0)
-            views.push_back(planesOf(beginFrame(list, v.camera, v.width, v.height).viewProj));
+            cameras.push_back(beginFrame(list, v.camera, v.width, v.height).viewProj);
+    std::vector<Planes> views;
+    for (const glm::mat4& c : cameras) views.push_back(planesOf(c));
     const bool everything = d.warming;
     d.instances.clear();
     d.groups.clear();
@@ -1001,11 +1005,7 @@ void Renderer::uploadInstances(const Frame& f) {
     glm::vec2 lookedLo(-1e30f), lookedHi(1e30f);
     if (f.shadows && !everything) {
         lookedLo = glm::vec2(1e30f), lookedHi = glm::vec2(-1e30f);
-        slabUnder(f.viewProj, f.lightViewProj, seenLo, seenHi, lookedLo, lookedHi);
-        for (const CameraView& v : list.views)
-            if (v.width > 0 && v.height > 0)
-                slabUnder(beginFrame(list, v.camera, v.width, v.height).viewProj, f.lightViewProj, seenLo,
-                          seenHi, lookedLo, lookedHi);
+        for (const glm::mat4& c : cameras) slabUnder(c, f.lightViewProj, seenLo, seenHi, lookedLo, lookedHi);
         lookedLo -= glm::vec2(0.1f);
         lookedHi += glm::vec2(0.1f);
     }
