@@ -11,6 +11,7 @@
 #include "level/game_manager.h"
 #include "platform/core/paths.h"
 #include "progress/preference_keys.h"
+#include "settings/key_bindings.h"
 #include "settings/setting_dialogue.h"
 #include "widgets/dialogue.h"
 
@@ -177,6 +178,12 @@ TEST_F(SelectionScene, EveryPanelAndDialogueFitsLandscapeAndPhoneScreens) {
         frames(30);
         expectLaidOut(find("Window"), screen);
         find("Window").SetActive(false);
+        auto* keys = engine.scene()->findComponent<KeyBindingsPanel>(true);
+        ASSERT_NE(keys, nullptr);
+        keys->Show();
+        frames(30);
+        expectLaidOut(find("Keys Window"), screen);
+        find("Keys Window").SetActive(false);
         hub->ShowModeSelection();
         frames(30);  // the other panels slide in; half a second brings every one to rest
         expectLaidOut(hub->diffulcityMode->object(), screen);
